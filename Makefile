@@ -1,0 +1,39 @@
+# Set-up, build, run, test and measure the player; every target installs what it needs.
+JOBS ?= $(shell nproc)
+RELEASE := build/release
+ASAN := build/asan
+BENCHDIR := build/bench-build
+
+.PHONY: run build test bench screenshots deps test-deps format
+
+deps:
+	@bash scripts/install-deps.sh
+
+test-deps:
+	@bash scripts/install-deps.sh test
+
+build: deps
+	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(RELEASE) -j $(JOBS) --target hufklang
+
+run: build
+	./$(RELEASE)/hufklang
+
+test: test-deps
+	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMUSIK_SANITIZE=ON -DMUSIK_TESTS=ON >/dev/null
+	cmake --build $(ASAN) -j $(JOBS)
+	bash scripts/sound-server.sh ctest --test-dir $(ASAN) --output-on-failure $(CTEST_ARGS)
+
+screenshots: test-deps
+	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMUSIK_SANITIZE=ON -DMUSIK_TESTS=ON >/dev/null
+	cmake --build $(ASAN) -j $(JOBS) --target screenshots
+	mkdir -p build/screenshots
+	QT_QPA_PLATFORM=offscreen bash scripts/sound-server.sh ./$(ASAN)/screenshots build/screenshots
+
+bench: test-deps
+	cmake -S . -B $(BENCHDIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMUSIK_BENCH=ON >/dev/null
+	cmake --build $(BENCHDIR) -j $(JOBS)
+	bash scripts/sound-server.sh bash bench/run.sh $(BENCHDIR) build/bench
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -1,0 +1,146 @@
+// The window's own controls: coloured panel, double-click edit, clamping progress bar,
+// file dialog and the list box with its drag events.
+#include "platform/controls.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+Panel::Panel(QWidget* parent) : QFrame(parent) {
+    setAutoFillBackground(true);
+    setFrameShape(QFrame::NoFrame);
+}
+
+void Panel::setColor(const QColor& color) {
+    fill = color;
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, color);
+    setPalette(pal);
+}
+
+void Edit::mouseDoubleClickEvent(QMouseEvent* event) {
+    QLineEdit::mouseDoubleClickEvent(event);
+    emit doubleClicked();
+}
+
+void ProgressBar::setPosition(int position) {
+    setValue(std::clamp(position, minimum(), std::max(minimum(), maximum())));
+}
+
+FileDialog::FileDialog(QWidget* parent, QFileDialog::AcceptMode mode) : QFileDialog(parent) {
+    setOption(QFileDialog::DontUseNativeDialog);
+    setAcceptMode(mode);
+    setModal(true);
+}
+
+bool FileDialog::Execute() { return exec() == QDialog::Accepted; }
+
+QString FileDialog::FileName() const {
+    const QStringList files = selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}
+
+QStringList FileDialog::Files() const { return selectedFiles(); }
+
+void FileDialog::setInitialDir(const QString& folder) {
+    setDirectory(folder.isEmpty() ? QDir::currentPath() : folder);
+}
+
+ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
+    setDragEnabled(false);
+}
+
+int ListBox::itemAtPos(const QPoint& pos) const {
+    if (!viewport()->rect().contains(pos)) return -1;
+    QListWidgetItem* item = itemAt(pos);
+    return item ? row(item) : -1;
+}
+
+int ListBox::selectedIndex() const {
+    const QList<QListWidgetItem*> items = selectedItems();
+    return items.isEmpty() ? -1 : row(items.first());
+}
+
+void ListBox::selectIndex(int index) {
+    QListWidgetItem* it = item(index);
+    if (!it) return;
+    setCurrentItem(it, QItemSelectionModel::ClearAndSelect);
+    scrollToItem(it);
+}
+
+QStringList ListBox::entries() const {
+    QStringList result;
+    result.reserve(count());
+    for (int i = 0; i < count(); ++i) result << item(i)->text();
+    return result;
+}
+
+void ListBox::setEntries(const QStringList& entries) {
+    setUpdatesEnabled(false);
+    clear();
+    addItems(entries);
+    setUpdatesEnabled(true);
+}
+
+namespace {
+// The list of the same window whose viewport lies under a global point, with the point in
+// that viewport's coordinates.
+ListBox* listAt(const QWidget* from, const QPoint& global, QPoint* local) {
+    for (ListBox* list : from->window()->findChildren<ListBox*>()) {
+        const QPoint p = list->viewport()->mapFromGlobal(global);
+        if (list->isVisible() && list->viewport()->rect().contains(p)) {
+            *local = p;
+            return list;
+        }
+    }
+    return nullptr;
+}
+} // namespace
+
+void ListBox::mousePressEvent(QMouseEvent* event) {
+    QListWidget::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton) {
+        pressed = true;
+        dragging = false;
+        pressPos = event->position().toPoint();
+    }
+}
+
+void ListBox::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressed || !(event->buttons() & Qt::LeftButton)) {
+        QListWidget::mouseMoveEvent(event);
+        return;
+    }
+    const QPoint pos = event->position().toPoint();
+    if (!dragging) {
+        if ((pos - pressPos).manhattanLength() < QApplication::startDragDistance()) return;
+        dragging = true;
+        emit startDrag();
+    }
+    QPoint local;
+    if (ListBox* target = listAt(this, viewport()->mapToGlobal(pos), &local)) {
+        bool accept = false;
+        emit target->dragOver(this, local, accept);
+    }
+}
+
+void ListBox::mouseReleaseEvent(QMouseEvent* event) {
+    const bool wasDragging = dragging;
+    pressed = dragging = false;
+    if (!wasDragging || event->button() != Qt::LeftButton) {
+        QListWidget::mouseReleaseEvent(event);
+        return;
+    }
+    QPoint local;
+    ListBox* target = listAt(this, viewport()->mapToGlobal(event->position().toPoint()), &local);
+    if (!target) return;
+    bool accept = false;
+    emit target->dragOver(this, local, accept);
+    if (accept) emit target->dragDrop(this, local);
+}
+
+void ListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    QListWidget::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton) emit doubleClicked();
+}

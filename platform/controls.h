@@ -1,0 +1,88 @@
+// The few controls that Qt does not give in the shape the window needs: a coloured panel, an
+// edit that reports double-clicks, a progress bar that clamps, a file dialog, a list box with
+// the drag events of the window's lists.
+#pragma once
+
+#include <QColor>
+#include <QFileDialog>
+#include <QFrame>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+
+class Panel : public QFrame {
+    Q_OBJECT
+public:
+    explicit Panel(QWidget* parent = nullptr);
+    void setColor(const QColor& color);
+    QColor color() const { return fill; }
+
+private:
+    QColor fill;
+};
+
+class Edit : public QLineEdit {
+    Q_OBJECT
+public:
+    using QLineEdit::QLineEdit;
+
+signals:
+    void doubleClicked();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
+class ProgressBar : public QProgressBar {
+    Q_OBJECT
+public:
+    using QProgressBar::QProgressBar;
+    // A position outside the range is held at its nearer end, where QProgressBar would
+    // ignore it.
+    void setPosition(int position);
+};
+
+class FileDialog : public QFileDialog {
+    Q_OBJECT
+public:
+    explicit FileDialog(QWidget* parent, QFileDialog::AcceptMode mode);
+    // Shows the dialog modally; false when the user cancels.
+    bool Execute();
+    QString FileName() const;
+    QStringList Files() const;
+    void setInitialDir(const QString& folder);
+};
+
+// A list of single selection that raises the drag events from its own mouse handling, so
+// that a drag can be driven with plain mouse events.
+class ListBox : public QListWidget {
+    Q_OBJECT
+public:
+    explicit ListBox(QWidget* parent = nullptr);
+
+    // Entry under a point in viewport coordinates; -1 when there is none.
+    int itemAtPos(const QPoint& pos) const;
+    // Selected entry, -1 when none.
+    int selectedIndex() const;
+    // Makes `index` the only selected entry and scrolls it into view.
+    void selectIndex(int index);
+    QStringList entries() const;
+    void setEntries(const QStringList& entries);
+
+signals:
+    void doubleClicked();
+    void startDrag();
+    void dragOver(QObject* source, const QPoint& pos, bool& accept);
+    void dragDrop(QObject* source, const QPoint& pos);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    QPoint pressPos;
+    bool pressed = false;
+    bool dragging = false;
+};

@@ -1,0 +1,39 @@
+// A settings file with the rules of the Windows profile functions: case-insensitive section
+// and key names, trimmed values, every other line kept in place, new keys at the end of their
+// section, CR LF lines. Changes collect in memory and reach the disk whole, by rename.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+class ProfileFile {
+public:
+    // Reads the file when it exists; a missing or unreadable file reads as empty.
+    explicit ProfileFile(const QString& path);
+
+    QByteArray ReadString(const QByteArray& section, const QByteArray& key,
+                          const QByteArray& fallback) const;
+    // Decimal whole number; missing, empty or not a number gives `fallback`.
+    int ReadInteger(const QByteArray& section, const QByteArray& key, int fallback) const;
+
+    void WriteString(const QByteArray& section, const QByteArray& key, const QByteArray& value);
+    void WriteInteger(const QByteArray& section, const QByteArray& key, int value);
+
+    // Writes the whole file under a temporary name and renames it over the old one; throws
+    // Exception "In <path> kann nicht geschrieben werden" and leaves the old file whole.
+    void UpdateFile() const;
+
+    QByteArray bytes() const;
+
+private:
+    struct Found {
+        int sectionLine = -1; // line of the section header, -1 when missing
+        int keyLine = -1;     // line of the key, -1 when missing
+        int lastLine = -1;    // last non-blank line of the section
+    };
+    Found find(const QByteArray& section, const QByteArray& key) const;
+
+    QString path;
+    QList<QByteArray> lines;
+};

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the player needs; "test" adds what the test run needs.
+# A no-op when everything is there already.
+set -euo pipefail
+
+run_pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n
+          libmpg123-dev libsdl2-dev libgl-dev)
+test_pkgs=(pulseaudio pulseaudio-utils lame sox mpg123 libclang-rt-14-dev clang xvfb util-linux)
+
+want=("${run_pkgs[@]}")
+if [ "${1:-}" = "test" ]; then want+=("${test_pkgs[@]}"); fi
+
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+echo "Installing: ${missing[*]}"
+"${sudo_cmd[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
