@@ -1,0 +1,45 @@
+// MP3 tone fixtures made at test time with sox and lame, cached per process by their
+// parameters, with the exact number of samples each one decodes to.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+enum class Encoding { Cbr, Vbr, Abr };
+
+struct ToneSpec {
+    double frequency = 440; // Hz
+    int durationMs = 1000;  // length of the source tone
+    int sampleRate = 44100; // 32000, 44100 or 48000
+    int channels = 2;       // 1 or 2
+    Encoding encoding = Encoding::Cbr;
+    bool lameTag = true;    // false: lame -t, no Info/LAME tag, so no gapless data
+    double amplitude = 0.5; // peak of the sine, 0..1
+    int bitrate = 128;      // kbit/s for CBR and ABR
+};
+
+struct ToneFile {
+    QString path;
+    int64_t samples = 0; // frames per channel the file decodes to (gapless)
+    int sampleRate = 0;
+    int channels = 0;
+    // Length in whole milliseconds, as the player reports it.
+    int lengthMs() const { return int(samples * 1000 / sampleRate); }
+};
+
+// The tone as MP3. With the tag the file decodes to exactly the source's samples
+// (durationMs * sampleRate / 1000); without it, to every MPEG frame's full 1152 samples.
+// Fails the running test (qFatal) when sox or lame fail.
+ToneFile toneFile(const ToneSpec& spec);
+
+// A file named .mp3 whose frames were overwritten with noise after the first bytes: no MPEG
+// frame can be found in it.
+QString corruptMp3File();
+// A text file named .mp3.
+QString notMp3File();
+// Several tone files concatenated frame by frame into one long untagged stream of
+// `copies` times the tone (for long-file measurements without long encoding runs).
+ToneFile repeatedToneFile(const ToneSpec& spec, int copies);
+
+// The per-process folder that holds every fixture.
+QString fixtureFolder();

@@ -1,0 +1,166 @@
+// The sound-server recorder: parec on its own thread, and the measurements on a recording.
+#include "support/recorder.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <numbers>
+
+namespace {
+double steadyNs() {
+    using namespace std::chrono;
+    return double(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+int64_t clampIndex(int64_t i, int64_t size) {
+    return std::clamp<int64_t>(i, 0, size);
+}
+} // namespace
+
+double Recording::level(double frequency, int64_t from, int64_t to) const {
+    from = clampIndex(from, size());
+    to = clampIndex(to, size());
+    const int64_t n = to - from;
+    if (n <= 0) return 0;
+    const double w = 2 * std::numbers::pi * frequency / rate;
+    const double coeff = 2 * std::cos(w);
+    double s1 = 0, s2 = 0;
+    for (int64_t i = from; i < to; ++i) {
+        const double s0 = data[size_t(i)] + coeff * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double re = s1 - s2 * std::cos(w);
+    const double im = s2 * std::sin(w);
+    return 2 * std::sqrt(re * re + im * im) / double(n);
+}
+
+std::vector<double> Recording::levels(double frequency, int64_t from, int64_t to,
+                                      int windowMs) const {
+    std::vector<double> out;
+    const int64_t step = std::max<int64_t>(1, int64_t(windowMs) * rate / 1000);
+    for (int64_t i = from; i + step <= to; i += step)
+        out.push_back(level(frequency, i, i + step));
+    return out;
+}
+
+double Recording::rms(int64_t from, int64_t to) const {
+    from = clampIndex(from, size());
+    to = clampIndex(to, size());
+    if (to <= from) return 0;
+    double sum = 0;
+    for (int64_t i = from; i < to; ++i)
+        sum += double(data[size_t(i)]) * data[size_t(i)];
+    return std::sqrt(sum / double(to - from));
+}
+
+int64_t Recording::onset(int64_t from, double threshold) const {
+    for (int64_t i = clampIndex(from, size()); i < size(); ++i)
+        if (std::abs(data[size_t(i)]) > threshold) return i;
+    return -1;
+}
+
+int64_t Recording::toneOnset(double frequency, int64_t from, double threshold) const {
+    const int64_t window = rate / 100;
+    for (int64_t i = clampIndex(from, size()); i + window <= size(); i += window / 4)
+        if (level(frequency, i, i + window) >= threshold) return i;
+    return -1;
+}
+
+int64_t Recording::lastSound(int64_t from, int64_t to, double threshold) const {
+    from = clampIndex(from, size());
+    for (int64_t i = clampIndex(to, size()) - 1; i >= from; --i)
+        if (std::abs(data[size_t(i)]) > threshold) return i;
+    return -1;
+}
+
+std::vector<Recording::Gap> Recording::gaps(int64_t from, int64_t to, double minMs,
+                                            double threshold) const {
+    std::vector<Gap> out;
+    from = clampIndex(from, size());
+    to = clampIndex(to, size());
+    int64_t lastLoud = -1;
+    for (int64_t i = from; i < to; ++i) {
+        if (std::abs(data[size_t(i)]) <= threshold) continue;
+        if (lastLoud >= 0 && i - lastLoud - 1 >= int64_t(minMs * rate / 1000.0))
+            out.push_back({lastLoud + 1, i});
+        lastLoud = i;
+    }
+    return out;
+}
+
+Recorder::Recorder() = default;
+
+Recorder::~Recorder() {
+    stop();
+}
+
+bool Recorder::start() {
+    if (thread) return flowing;
+    stopping = false;
+    thread = QThread::create([this] { run(); });
+    thread->start();
+    QElapsedTimer timer;
+    timer.start();
+    while (!flowing && !failed && timer.elapsed() < 5000)
+        QThread::msleep(2);
+    return flowing;
+}
+
+void Recorder::stop() {
+    if (!thread) return;
+    stopping = true;
+    thread->wait();
+    delete thread;
+    thread = nullptr;
+}
+
+void Recorder::run() {
+    QProcess parec;
+    parec.start("parec", {"-d", "spk.monitor", "--raw", "--format=s16le", "--rate=44100",
+                          "--channels=2", "--latency-msec=5"});
+    if (!parec.waitForStarted(5000)) {
+        failed = true;
+        return;
+    }
+    QByteArray pending;
+    while (!stopping && parec.state() == QProcess::Running) {
+        if (!parec.waitForReadyRead(20)) continue;
+        const double arrived = steadyNs();
+        pending += parec.readAllStandardOutput();
+        const qsizetype frameCount = pending.size() / 4;
+        if (frameCount == 0) continue;
+        const auto* s = reinterpret_cast<const int16_t*>(pending.constData());
+        std::lock_guard lock(mutex);
+        for (qsizetype i = 0; i < frameCount; ++i)
+            data.push_back(float((int(s[2 * i]) + int(s[2 * i + 1])) / 65536.0));
+        pending.remove(0, frameCount * 4);
+        // Data cannot arrive before it was played, so the earliest estimate is the best.
+        const double origin = arrived - double(data.size()) * 1e9 / Recording::rate;
+        if (!haveOrigin || origin < originNs) originNs = origin;
+        haveOrigin = true;
+        flowing = true;
+    }
+    if (parec.state() != QProcess::Running) failed = true;
+    parec.kill();
+    parec.waitForFinished(2000);
+}
+
+int64_t Recorder::frames() const {
+    std::lock_guard lock(mutex);
+    return int64_t(data.size());
+}
+
+int64_t Recorder::now() const {
+    std::lock_guard lock(mutex);
+    if (!haveOrigin) return 0;
+    return int64_t((steadyNs() - originNs) * Recording::rate / 1e9);
+}
+
+Recording Recorder::recording() const {
+    std::lock_guard lock(mutex);
+    return Recording(data);
+}
