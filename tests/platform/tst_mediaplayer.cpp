@@ -33,6 +33,12 @@ private slots:
     void closedPlayerReportsZero();
     void openFailureNamesFileAndCause_data();
     void openFailureNamesFileAndCause();
+    void naturalEndGivesOneNoticeAtFullLength();
+    void endingCommandPostsNoticeBeforeReturning_data();
+    void endingCommandPostsNoticeBeforeReturning();
+    void stopRacingNaturalEndGivesOneNotice();
+    void notifyFalseSuppressesTheNotice();
+    void volumeCommandChecksDeviceAndParameters();
 };
 
 void TestMediaPlayer::lengthIsExact_data() {
@@ -119,6 +125,132 @@ void TestMediaPlayer::openFailureNamesFileAndCause() {
     QVERIFY(player.Error() > 0);
     QCoreApplication::processEvents();
     QCOMPARE(notices.count(), 0);
+}
+
+void TestMediaPlayer::naturalEndGivesOneNoticeAtFullLength() {
+    ToneSpec spec;
+    spec.durationMs = 700;
+    spec.encoding = Encoding::Vbr;
+    MediaPlayer player;
+    openFile(player, toneFile(spec).path);
+    QSignalSpy notices(&player, &MediaPlayer::OnNotify);
+    int errorAtNotice = -1;
+    int positionAtNotice = -1;
+    connect(&player, &MediaPlayer::OnNotify, this, [&] {
+        errorAtNotice = player.Error();
+        positionAtNotice = player.Position();
+    });
+    player.Play();
+    int last = 0;
+    while (notices.isEmpty()) {
+        const int position = player.Position();
+        QVERIFY2(position >= last, qPrintable(QString("%1 after %2").arg(position).arg(last)));
+        QVERIFY(position <= player.Length());
+        last = position;
+        QTest::qWait(5);
+        QVERIFY(last < player.Length() || notices.count() <= 1);
+        if (QTest::currentTestFailed()) return;
+    }
+    QCOMPARE(errorAtNotice, 0);
+    QCOMPARE(positionAtNotice, player.Length());
+    QTest::qWait(300);
+    QCOMPARE(notices.count(), 1);
+    QCOMPARE(notices.at(0).at(0).value<QObject*>(), &player);
+    QCOMPARE(player.Position(), player.Length());
+}
+
+void TestMediaPlayer::endingCommandPostsNoticeBeforeReturning_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("Stop") << "Stop";
+    QTest::newRow("Close") << "Close";
+    QTest::newRow("Open") << "Open";
+    QTest::newRow("Play") << "Play";
+}
+
+void TestMediaPlayer::endingCommandPostsNoticeBeforeReturning() {
+    QFETCH(QString, command);
+    ToneSpec spec;
+    spec.durationMs = 500;
+    MediaPlayer player;
+    openFile(player, toneFile(spec).path);
+    QSignalSpy notices(&player, &MediaPlayer::OnNotify);
+    player.Play();
+    QTRY_VERIFY(player.Position() > 0);
+    QCOMPARE(notices.count(), 0);
+    if (command == "Stop") player.Stop();
+    if (command == "Close") player.Close();
+    if (command == "Open") player.Open();
+    if (command == "Play") player.Play();
+    QCoreApplication::processEvents(); // only what was posted before the command returned
+    QCOMPARE(notices.count(), 1);
+    QCOMPARE(player.Error(), 0);
+    if (command == "Stop") {
+        QVERIFY(player.DeviceID() != 0);
+        const int stoppedAt = player.Position();
+        QVERIFY(stoppedAt > 0 && stoppedAt < player.Length());
+        QTest::qWait(spec.durationMs);
+        QCOMPARE(player.Position(), stoppedAt);
+    } else {
+        QTest::qWait(spec.durationMs);
+    }
+    // A superseding Play gets its own notice at its end; the others get none further.
+    QCOMPARE(notices.count(), command == "Play" ? 2 : 1);
+}
+
+void TestMediaPlayer::stopRacingNaturalEndGivesOneNotice() {
+    ToneSpec spec;
+    spec.durationMs = 300;
+    MediaPlayer player;
+    // Stops land from shortly before the last sample is handed over to shortly after.
+    for (int lateness = 0; lateness < 60; lateness += 5) {
+        openFile(player, toneFile(spec).path);
+        QSignalSpy notices(&player, &MediaPlayer::OnNotify);
+        player.Play();
+        QTRY_VERIFY(player.Position() >= player.Length() - 40);
+        QThread::msleep(lateness);
+        player.Stop();
+        QTest::qWait(80);
+        QCOMPARE(notices.count(), 1);
+        player.Close();
+        QTest::qWait(10);
+        QCOMPARE(notices.count(), 1);
+    }
+}
+
+void TestMediaPlayer::notifyFalseSuppressesTheNotice() {
+    ToneSpec spec;
+    spec.durationMs = 300;
+    MediaPlayer player;
+    openFile(player, toneFile(spec).path);
+    QSignalSpy notices(&player, &MediaPlayer::OnNotify);
+    player.setNotify(false);
+    player.Play();
+    QTRY_COMPARE(player.Position(), player.Length());
+    QTest::qWait(50);
+    QCOMPARE(notices.count(), 0);
+    player.Open(); // the setting was used up: the next play notifies again
+    player.Play();
+    QTRY_COMPARE(notices.count(), 1);
+}
+
+void TestMediaPlayer::volumeCommandChecksDeviceAndParameters() {
+    MediaPlayer player;
+    openFile(player, toneFile({}).path);
+    const uint32_t id = player.DeviceID();
+    QCOMPARE(setVolume(id, 0), MMSYSERR_NOERROR);
+    QCOMPARE(setVolume(id, 1000), MMSYSERR_NOERROR);
+    QCOMPARE(setVolume(0, 500), MCIERR_INVALID_DEVICE_ID);
+    QCOMPARE(setVolume(id + 1000, 500), MCIERR_INVALID_DEVICE_ID);
+    QCOMPARE(setVolume(id, 1001), MCIERR_BAD_INTEGER);
+    QCOMPARE(setVolume(id, 500, 0x4001), MCIERR_UNRECOGNIZED_COMMAND);
+    QCOMPARE(setVolume(id, 500, MCI_DGV_SETAUDIO_VOLUME, MCI_DGV_SETAUDIO_ITEM),
+             MCIERR_MISSING_PARAMETER);
+    QCOMPARE(mciSendCommandA(id, MCI_SETAUDIO, MCI_DGV_SETAUDIO_ITEM | MCI_DGV_SETAUDIO_VALUE, 0),
+             MCIERR_MISSING_PARAMETER);
+    QCOMPARE(mciSendCommandA(id, 0x0806, 0, 0), MCIERR_UNRECOGNIZED_COMMAND);
+    MediaPlayer other;
+    openFile(other, toneFile({}).path);
+    QVERIFY(other.DeviceID() != 0 && other.DeviceID() != id);
 }
 
 MUSIK_TEST_MAIN(TestMediaPlayer)
