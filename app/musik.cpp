@@ -83,8 +83,8 @@ void TfrmMusik::bindEvents() {
             [this](const QPoint& p) { PopupMenuPausenMusik->popup(ListBox2->mapToGlobal(p)); });
     connect(ListBox1, &ListBox::doubleClicked, this, [this] { ListBox1DblClick(ListBox1); });
     connect(ListBox2, &ListBox::doubleClicked, this, [this] { ListBox2DblClick(ListBox2); });
-    connect(ListBox1, &ListBox::startDrag, this, [this] { ListBox1StartDrag(ListBox1); });
-    connect(ListBox2, &ListBox::startDrag, this, [this] { ListBox2StartDrag(ListBox2); });
+    connect(ListBox1, &ListBox::dragStarted, this, [this] { ListBox1StartDrag(ListBox1); });
+    connect(ListBox2, &ListBox::dragStarted, this, [this] { ListBox2StartDrag(ListBox2); });
     connect(ListBox1, &ListBox::dragOver, this,
             [this](QObject* s, const QPoint& p, bool& a) { ListBox1DragOver(ListBox1, s, p, a); });
     connect(ListBox2, &ListBox::dragOver, this,

@@ -116,7 +116,7 @@ void ListBox::mouseMoveEvent(QMouseEvent* event) {
     if (!dragging) {
         if ((pos - pressPos).manhattanLength() < QApplication::startDragDistance()) return;
         dragging = true;
-        emit startDrag();
+        emit dragStarted();
     }
     QPoint local;
     if (ListBox* target = listAt(this, viewport()->mapToGlobal(pos), &local)) {

@@ -71,7 +71,7 @@ public:
 
 signals:
     void doubleClicked();
-    void startDrag();
+    void dragStarted();
     void dragOver(QObject* source, const QPoint& pos, bool& accept);
     void dragDrop(QObject* source, const QPoint& pos);
 
