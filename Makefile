@@ -4,7 +4,7 @@ RELEASE := build/release
 ASAN := build/asan
 BENCHDIR := build/bench-build
 
-.PHONY: run build test bench screenshots deps test-deps format
+.PHONY: run build test bench screenshots deps test-deps format fuzz
 
 deps:
 	@bash scripts/install-deps.sh
@@ -37,3 +37,10 @@ bench: test-deps
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+FUZZDIR := build/fuzz
+FUZZ_SECONDS ?= 60
+fuzz: test-deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZDIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMUSIK_SANITIZE=ON -DMUSIK_FUZZ=ON >/dev/null
+	cmake --build $(FUZZDIR) -j $(JOBS) --target $$(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$$//')
+	bash scripts/fuzz.sh $(FUZZDIR) $(FUZZ_SECONDS)

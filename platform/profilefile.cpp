@@ -34,8 +34,14 @@ QByteArray valueOf(const QByteArray& line) {
 
 ProfileFile::ProfileFile(const QString& path) : path(path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return;
-    const QByteArray all = f.readAll();
+    if (f.open(QIODevice::ReadOnly)) parse(f.readAll());
+}
+
+ProfileFile::ProfileFile(const QString& path, const QByteArray& contents) : path(path) {
+    parse(contents);
+}
+
+void ProfileFile::parse(const QByteArray& all) {
     int start = 0;
     while (start < all.size()) {
         int end = all.indexOf('\n', start);

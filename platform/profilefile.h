@@ -11,6 +11,8 @@ class ProfileFile {
 public:
     // Reads the file when it exists; a missing or unreadable file reads as empty.
     explicit ProfileFile(const QString& path);
+    // The file at `path` as if it held `contents`.
+    ProfileFile(const QString& path, const QByteArray& contents);
 
     QByteArray ReadString(const QByteArray& section, const QByteArray& key,
                           const QByteArray& fallback) const;
@@ -33,6 +35,7 @@ private:
         int lastLine = -1;    // last non-blank line of the section
     };
     Found find(const QByteArray& section, const QByteArray& key) const;
+    void parse(const QByteArray& all);
 
     QString path;
     QList<QByteArray> lines;
