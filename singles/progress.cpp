@@ -1,0 +1,35 @@
+// A playing single title's progress and remaining time, its end, and its volume.
+#include "app/timetext.h"
+#include "platform/application.h"
+#include "platform/mci.h"
+#include "platform/mediaplayer.h"
+#include "singles/slots.h"
+
+void TfrmMusik::Timer1Timer(QObject*) {
+    // All four are written: only the playing slot's bar and label are visible.
+    const int position = MediaPlayer1->Position();
+    for (const SingleSlot& s : singleSlots(*this))
+        s.bar->setPosition(position);
+    const QString text = remainingTimeText(MediaPlayer1->Length(), MediaPlayer1->Position());
+    for (const SingleSlot& s : singleSlots(*this))
+        s.label->setText(text);
+}
+
+void TfrmMusik::MediaPlayer1Notify(QObject*) {
+    // Every notice, whether end, stop or failure, returns the single titles to idle.
+    showSinglesIdle(*this);
+    MediaPlayer1->Close();
+    Application::ProcessMessages();
+    deleteSingleCopies(*this);
+    Application::ProcessMessages();
+}
+
+void TfrmMusik::TrackBarPlayer1Change(QObject*) {
+    MCI_DGV_SETAUDIO_PARMS parms;
+    parms.dwItem = MCI_DGV_SETAUDIO_VOLUME;
+    parms.dwValue = uint32_t(TrackBarPlayer1->value());
+    // Refused while no title is open; the next start applies the position.
+    mciSendCommandA(MediaPlayer1->DeviceID(), MCI_SETAUDIO,
+                    MCI_DGV_SETAUDIO_ITEM | MCI_DGV_SETAUDIO_VALUE,
+                    reinterpret_cast<uintptr_t>(&parms));
+}

@@ -1,0 +1,143 @@
+// Choosing, starting, stopping and restarting the single-title slots.
+#include "singles/slots.h"
+
+#include "platform/application.h"
+#include "platform/files.h"
+#include "platform/mediaplayer.h"
+
+#include <QFileInfo>
+
+namespace {
+const QColor clBlue(0, 0, 255);
+const QColor clRed(255, 0, 0);
+} // namespace
+
+std::array<SingleSlot, 4> singleSlots(TfrmMusik& f) {
+    return {{
+        {f.EroeffnungFileName, f.edtEroeffnung, f.openDialogEroeffnung, f.btnPlayEroeffnung,
+         f.btnStopEroeffnung, f.Panel10, f.ProgressBar3, f.Label11, "xc1.mp3",
+         &TfrmMusik::btnPlayEroeffnungClick},
+        {f.EinrittFileName, f.edtEinritt, f.OpenDialogEinritt, f.btnPlayEinritt, f.btnStopEinritt,
+         f.Panel11, f.ProgressBar4, f.Label12, "xc2.mp3", &TfrmMusik::btnPlayEinrittClick},
+        {f.SiegerFileName, f.edtSieferfanfare, f.openDialogsieger, f.btnPlaySieger,
+         f.btnStopSiegerf, f.Panel12, f.ProgressBar5, f.Label13, "xc3.mp3",
+         &TfrmMusik::btnPlaySiegerClick},
+        {f.EhrenrundeFileName, f.edtEhrenrunde, f.OpenDialogEhrenrunde, f.btnPlayEhrenrunde,
+         f.btnStopEhrenrunde, f.Panel13, f.ProgressBar6, f.Label14, "xc4.mp3",
+         &TfrmMusik::btnPlayEhrenrundeClick},
+    }};
+}
+
+QString copyPath(const SingleSlot& slot) {
+    return Application::programFolder() + QLatin1String(slot.copyName);
+}
+
+void chooseSlot(TfrmMusik& frm, int index) {
+    const SingleSlot slot = singleSlots(frm)[index];
+    if (!slot.dialog->Execute()) return;
+    slot.fileName = slot.dialog->FileName();
+    slot.edit->setText(QFileInfo(slot.fileName).fileName());
+    frm.EinstellungenSpeichern();
+}
+
+void startSlot(TfrmMusik& frm, int index) {
+    const auto all = singleSlots(frm);
+    const SingleSlot& slot = all[index];
+    const QString copy = copyPath(slot);
+    // A copy left from an earlier run must not play when this slot's file cannot be copied.
+    deleteFile(copy);
+    copyFile(slot.fileName, copy);
+    frm.MediaPlayer1->FileName = copy;
+    if (!fileExists(copy)) return;
+    frm.MediaPlayer1->Open();
+    frm.MediaPlayer1->Play();
+    frm.TrackBarPlayer1Change(&frm);
+    frm.Timer1Timer(&frm);
+    Application::ProcessMessages();
+    // A title that ended or failed at once has already been returned to idle by its notice.
+    if (frm.MediaPlayer1->DeviceID() == 0) return;
+    slot.stop->setEnabled(true);
+    for (const SingleSlot& s : all)
+        s.play->setEnabled(false);
+    slot.bar->show();
+    slot.bar->setMaximum(frm.MediaPlayer1->TrackLength(1));
+    slot.bar->setPosition(frm.MediaPlayer1->Position());
+    frm.Timer1->start();
+    slot.panel->setColor(clRed);
+    for (const SingleSlot& s : all)
+        s.label->setVisible(&s == &slot);
+}
+
+void stopSingles(TfrmMusik& frm) {
+    if (frm.MediaPlayer1->DeviceID() != 0) frm.MediaPlayer1->Stop();
+    frm.MediaPlayer1->Close();
+    showSinglesIdle(frm);
+    deleteSingleCopies(frm);
+}
+
+void restartSlot(TfrmMusik& frm, int index) {
+    frm.btnStopEroeffnungClick(&frm);
+    // The notice of the title just stopped is handled here, before the new start.
+    Application::ProcessMessages();
+    (frm.*singleSlots(frm)[index].start)(&frm);
+}
+
+void showSinglesIdle(TfrmMusik& frm) {
+    const auto all = singleSlots(frm);
+    for (const SingleSlot& s : all) {
+        s.play->setEnabled(true);
+        s.stop->setEnabled(false);
+    }
+    frm.Timer1->stop();
+    for (const SingleSlot& s : all) {
+        s.bar->hide();
+        s.bar->setPosition(0);
+        s.panel->setColor(clBlue);
+        s.label->hide();
+    }
+}
+
+void deleteSingleCopies(TfrmMusik& frm) {
+    for (const SingleSlot& s : singleSlots(frm))
+        deleteFile(copyPath(s));
+}
+
+void TfrmMusik::btnAuswahlEroeffnungClick(QObject*) {
+    chooseSlot(*this, 0);
+}
+void TfrmMusik::btnAuswahlEinrittClick(QObject*) {
+    chooseSlot(*this, 1);
+}
+void TfrmMusik::btnAuswahlSiegerClick(QObject*) {
+    chooseSlot(*this, 2);
+}
+void TfrmMusik::btnAuswahlEhrenrundeClick(QObject*) {
+    chooseSlot(*this, 3);
+}
+void TfrmMusik::btnPlayEroeffnungClick(QObject*) {
+    startSlot(*this, 0);
+}
+void TfrmMusik::btnPlayEinrittClick(QObject*) {
+    startSlot(*this, 1);
+}
+void TfrmMusik::btnPlaySiegerClick(QObject*) {
+    startSlot(*this, 2);
+}
+void TfrmMusik::btnPlayEhrenrundeClick(QObject*) {
+    startSlot(*this, 3);
+}
+void TfrmMusik::btnStopEroeffnungClick(QObject*) {
+    stopSingles(*this);
+}
+void TfrmMusik::edtEroeffnungDblClick(QObject*) {
+    restartSlot(*this, 0);
+}
+void TfrmMusik::edtEinrittDblClick(QObject*) {
+    restartSlot(*this, 1);
+}
+void TfrmMusik::edtSieferfanfareDblClick(QObject*) {
+    restartSlot(*this, 2);
+}
+void TfrmMusik::edtEhrenrundeDblClick(QObject*) {
+    restartSlot(*this, 3);
+}
