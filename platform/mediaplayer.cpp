@@ -76,6 +76,7 @@ struct MediaPlayer::Impl {
     long rate = 0;
     int channels = 0;
     int lengthMs = 0;
+    int64_t outLength = 0; // the whole file in output frames
     int error = 0;
     QString errorMessage;
     std::optional<bool> notifyOverride;
@@ -89,6 +90,7 @@ struct MediaPlayer::Impl {
     std::atomic<int64_t> handedFrames{0};
     std::atomic<int64_t> lastCallbackNs{0};
     std::atomic<float> targetGain{1.0f};
+    std::atomic<bool> gainJump{false}; // a play starts from silence at its volume, no ramp
     float gain = 1.0f;
     std::vector<float> decodeBuffer = std::vector<float>(4608);
 
@@ -109,7 +111,7 @@ struct MediaPlayer::Impl {
         applyGain(out, produced);
         if (produced > 0) handedFrames.fetch_add(produced, std::memory_order_relaxed);
         lastCallbackNs.store(nowNs(), std::memory_order_relaxed);
-        if (playing && produced < frames && decoderDone) {
+        if (playing && (handedFrames.load() >= outLength || (decoderDone && produced < frames))) {
             playing = false;
             ended.store(true);
             postNotice(0, QString());
@@ -119,6 +121,7 @@ struct MediaPlayer::Impl {
     // Pulls converted frames from the stream, feeding it from the decoder as needed.
     int decode(float* out, int frames) {
         int produced = 0;
+        frames = int(std::min<int64_t>(frames, outLength - handedFrames.load()));
         while (produced < frames && playing) {
             const int bytes = (frames - produced) * outChannels * int(sizeof(float));
             const int got = SDL_AudioStreamGet(stream, out + produced * outChannels, bytes);
@@ -141,7 +144,12 @@ struct MediaPlayer::Impl {
                 break;
             }
             if (rc == MPG123_DONE) {
+                // The converter's flush keeps back its last few milliseconds: push silence
+                // through it and cut at the file's exact length instead.
                 decoderDone = true;
+                std::fill(decodeBuffer.begin(), decodeBuffer.end(), 0.0f);
+                SDL_AudioStreamPut(stream, decodeBuffer.data(),
+                                   int(decodeBuffer.size() * sizeof(float)));
                 SDL_AudioStreamFlush(stream);
             } else if (rc != MPG123_OK && rc != MPG123_NEW_FORMAT) {
                 fail(errorDecode, tr("Die MP3-Daten können nicht dekodiert werden: %1")
@@ -154,10 +162,9 @@ struct MediaPlayer::Impl {
 
     void applyGain(float* out, int frames) {
         const float target = targetGain.load(std::memory_order_relaxed);
-        if (frames == 0) {
-            gain = target; // nothing sounds, so a jump cannot click
-            return;
-        }
+        // Nothing sounds before a play or between plays, so a jump there cannot click.
+        if (gainJump.exchange(false) || frames == 0) gain = target;
+        if (frames == 0) return;
         const float step = 1.0f / rampFrames;
         for (int i = 0; i < frames; ++i) {
             if (gain < target)
@@ -317,6 +324,7 @@ void MediaPlayer::Open() {
     const off_t samples = mpg123_length(d->mh);
     if (samples <= 0) failOpen(QString::fromUtf8("die Datei enthält keine Audiodaten"));
     d->lengthMs = int(int64_t(samples) * 1000 / d->rate);
+    d->outLength = (int64_t(samples) * outRate + d->rate / 2) / d->rate;
 
     const QString deviceError = d->ensureDevice();
     if (!deviceError.isEmpty())
@@ -367,6 +375,7 @@ void MediaPlayer::Play() {
     d->lastPosition = Position();
     SDL_LockAudioDevice(d->dev);
     d->noticeOwed = wantNotice;
+    d->gainJump = true;
     d->playing = true;
     SDL_UnlockAudioDevice(d->dev);
 }

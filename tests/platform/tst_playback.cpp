@@ -1,0 +1,229 @@
+// What the sound server really played: the right tone at the right level and speed, two
+// players at once, silence right after Stop, no gap from a blocked GUI thread, and the tail
+// of a finished song sounding on into the next.
+#include "platform/mci.h"
+#include "platform/mediaplayer.h"
+#include "support/audio_fixtures.h"
+#include "support/recorder.h"
+#include "support/testenv.h"
+
+#include <QSignalSpy>
+#include <QThread>
+
+namespace {
+void setVolume(MediaPlayer& player, int value) {
+    MCI_DGV_SETAUDIO_PARMS parms;
+    parms.dwItem = MCI_DGV_SETAUDIO_VOLUME;
+    parms.dwValue = uint32_t(value);
+    QCOMPARE(mciSendCommandA(player.DeviceID(), MCI_SETAUDIO,
+                             MCI_DGV_SETAUDIO_ITEM | MCI_DGV_SETAUDIO_VALUE,
+                             reinterpret_cast<uintptr_t>(&parms)),
+             MMSYSERR_NOERROR);
+}
+
+ToneFile tone(double frequency, int ms, double amplitude = 0.5, int rate = 44100,
+              int channels = 2) {
+    ToneSpec spec;
+    spec.frequency = frequency;
+    spec.durationMs = ms;
+    spec.amplitude = amplitude;
+    spec.sampleRate = rate;
+    spec.channels = channels;
+    return toneFile(spec);
+}
+
+// Plays until the notice, then lets the output drain into the recording.
+Recording playToEnd(Recorder& rec, MediaPlayer& player) {
+    QSignalSpy notices(&player, &MediaPlayer::OnNotify);
+    player.Play();
+    if (!notices.wait(player.Length() + 5000)) qWarning("no notice");
+    const int64_t until = rec.now() + Recorder::toFrames(200);
+    if (!QTest::qWaitFor([&] { return rec.frames() > until; }, 5000)) qWarning("recorder stalled");
+    return rec.recording();
+}
+
+constexpr int64_t ms(double value) {
+    return int64_t(value * Recording::rate / 1000.0);
+}
+} // namespace
+
+class TestPlayback : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void volumeSetsTheLevel_data();
+    void volumeSetsTheLevel();
+    void otherRatesPlayAtTheRightPitchAndSpeed_data();
+    void otherRatesPlayAtTheRightPitchAndSpeed();
+    void twoPlayersSoundAtTheirOwnVolumes();
+    void stopSilencesAtOnce();
+    void blockedGuiThreadCausesNoGap();
+    void finishedSongsTailSoundsIntoTheNext();
+
+private:
+    Recorder rec;
+};
+
+void TestPlayback::initTestCase() {
+    QVERIFY2(rec.start(), "parec records nothing");
+}
+
+void TestPlayback::volumeSetsTheLevel_data() {
+    QTest::addColumn<int>("volume");
+    QTest::newRow("0") << 0;
+    QTest::newRow("500") << 500;
+    QTest::newRow("1000") << 1000;
+}
+
+void TestPlayback::volumeSetsTheLevel() {
+    QFETCH(int, volume);
+    MediaPlayer player;
+    player.FileName = tone(1000, 800).path;
+    player.Open();
+    setVolume(player, volume);
+    const int64_t start = rec.now();
+    const Recording r = playToEnd(rec, player);
+    if (volume == 0) {
+        QVERIFY(r.rms(start, r.size()) < 1e-4);
+        return;
+    }
+    const int64_t onset = r.toneOnset(1000, start);
+    QVERIFY(onset >= 0);
+    const double expected = 0.5 * volume / 1000.0;
+    const double level = r.level(1000, onset + ms(100), onset + ms(700));
+    QVERIFY2(qAbs(level - expected) < 0.1 * expected,
+             qPrintable(QString("level %1, expected %2").arg(level).arg(expected)));
+}
+
+void TestPlayback::otherRatesPlayAtTheRightPitchAndSpeed_data() {
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channels");
+    QTest::newRow("32 kHz stereo") << 32000 << 2;
+    QTest::newRow("48 kHz stereo") << 48000 << 2;
+    QTest::newRow("44.1 kHz mono") << 44100 << 1;
+    QTest::newRow("32 kHz mono") << 32000 << 1;
+}
+
+void TestPlayback::otherRatesPlayAtTheRightPitchAndSpeed() {
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    MediaPlayer player;
+    const ToneFile file = tone(880, 600, 0.5, rate, channels);
+    player.FileName = file.path;
+    player.Open();
+    const int64_t start = rec.now();
+    const Recording r = playToEnd(rec, player);
+    const int64_t onset = r.onset(start);
+    const int64_t last = r.lastSound(start, r.size());
+    QVERIFY(onset >= 0);
+    // Right speed: the heard duration; right pitch: the level at 880 Hz, not at a shifted one.
+    QVERIFY2(qAbs(Recorder::toMs(last - onset) - file.lengthMs()) < 15,
+             qPrintable(QString("heard %1 ms").arg(Recorder::toMs(last - onset))));
+    const double level = r.level(880, onset + ms(50), last - ms(50));
+    QVERIFY2(level > 0.45, qPrintable(QString("level %1").arg(level)));
+    QVERIFY(r.level(880.0 * rate / 44100, onset + ms(50), last - ms(50)) < 0.05 || rate == 44100);
+}
+
+void TestPlayback::twoPlayersSoundAtTheirOwnVolumes() {
+    MediaPlayer low, high;
+    low.FileName = tone(500, 1500, 0.4).path;
+    high.FileName = tone(1700, 1500, 0.4).path;
+    low.Open();
+    high.Open();
+    setVolume(high, 250);
+    const int64_t start = rec.now();
+    low.Play();
+    high.Play();
+    QTRY_VERIFY(low.Position() > 600);
+    const int64_t change = rec.now();
+    setVolume(high, 1000);
+    setVolume(low, 500);
+    const Recording r = playToEnd(rec, low);
+    const int64_t onset = r.onset(start);
+    QVERIFY(onset >= 0);
+    QVERIFY(change - onset > ms(400));
+    auto near = [](double a, double b) { return qAbs(a - b) < 0.1 * b; };
+    const double lowBefore = r.level(500, onset + ms(50), change - ms(100));
+    const double highBefore = r.level(1700, onset + ms(50), change - ms(100));
+    const double lowAfter = r.level(500, change + ms(150), change + ms(500));
+    const double highAfter = r.level(1700, change + ms(150), change + ms(500));
+    QVERIFY2(near(lowBefore, 0.4) && near(highBefore, 0.1) && near(lowAfter, 0.2) &&
+                 near(highAfter, 0.4),
+             qPrintable(QString("500 Hz %1 -> %2, 1700 Hz %3 -> %4")
+                            .arg(lowBefore)
+                            .arg(lowAfter)
+                            .arg(highBefore)
+                            .arg(highAfter)));
+}
+
+void TestPlayback::stopSilencesAtOnce() {
+    MediaPlayer player;
+    player.FileName = tone(660, 2000).path;
+    player.Open();
+    player.Play();
+    QTRY_VERIFY(player.Position() > 300);
+    const int64_t stopped = rec.now();
+    player.Stop();
+    const int64_t until = rec.now() + ms(300);
+    QTRY_VERIFY(rec.frames() > until);
+    const Recording r = rec.recording();
+    const int64_t last = r.lastSound(stopped - ms(100), r.size());
+    QVERIFY(last >= 0);
+    QVERIFY2(Recorder::toMs(last - stopped) < 80,
+             qPrintable(QString("sound %1 ms after Stop").arg(Recorder::toMs(last - stopped))));
+}
+
+void TestPlayback::blockedGuiThreadCausesNoGap() {
+    MediaPlayer first, second;
+    first.FileName = tone(400, 2800, 0.5).path;
+    second.FileName = tone(1300, 2800, 0.2).path;
+    first.Open();
+    second.Open();
+    const int64_t start = rec.now();
+    first.Play();
+    second.Play();
+    QTRY_VERIFY(first.Position() > 200);
+    QThread::sleep(2); // the GUI thread does nothing at all
+    const Recording r = playToEnd(rec, first);
+    const int64_t onset = r.onset(start);
+    const int64_t last = r.lastSound(start, r.size());
+    QVERIFY(onset >= 0);
+    QVERIFY(r.gaps(onset, last, 2.0).empty());
+    for (double level : r.levels(400, onset + ms(20), last - ms(20), 20))
+        QVERIFY(level > 0.4);
+    for (double level : r.levels(1300, onset + ms(20), last - ms(20), 20))
+        QVERIFY(level > 0.15);
+}
+
+void TestPlayback::finishedSongsTailSoundsIntoTheNext() {
+    const ToneFile a = tone(600, 700);
+    const ToneFile b = tone(900, 500);
+    MediaPlayer player;
+    player.FileName = a.path;
+    player.Open();
+    int notices = 0;
+    connect(&player, &MediaPlayer::OnNotify, this, [&] {
+        if (++notices > 1) return;
+        player.Close();
+        player.FileName = b.path;
+        player.Open();
+        player.Play();
+    });
+    const int64_t start = rec.now();
+    player.Play();
+    QTRY_COMPARE_WITH_TIMEOUT(notices, 2, 5000);
+    const int64_t until = rec.now() + ms(200);
+    QTRY_VERIFY(rec.frames() > until);
+    const Recording r = rec.recording();
+    const int64_t aStart = r.toneOnset(600, start);
+    const int64_t bStart = r.toneOnset(900, start);
+    QVERIFY(aStart >= 0 && bStart > aStart);
+    const int64_t aLast = r.lastSound(aStart, bStart);
+    QVERIFY2(Recorder::toMs(aLast - aStart) > a.lengthMs() - 15,
+             qPrintable(QString("first song heard for %1 ms").arg(Recorder::toMs(aLast - aStart))));
+    const std::vector<Recording::Gap> gaps = r.gaps(aStart, r.lastSound(bStart, r.size()), 2.0);
+    qInfo("advance gap: %.1f ms", gaps.empty() ? 0.0 : gaps.front().ms());
+}
+
+MUSIK_TEST_MAIN(TestPlayback)
+#include "tst_playback.moc"
