@@ -76,8 +76,7 @@ QSlider* trackBar(QWidget* parent, const char* name, QRect geometry) {
     return t;
 }
 
-FileDialog* openDialog(QWidget* parent, const char* name, const char* title,
-                       const char* filter) {
+FileDialog* openDialog(QWidget* parent, const char* name, const char* title, const char* filter) {
     auto* d = new FileDialog(parent, QFileDialog::AcceptOpen);
     d->setObjectName(QString::fromLatin1(name));
     if (title) d->setWindowTitle(QString::fromUtf8(title));
@@ -113,15 +112,24 @@ void TfrmMusik::buildDesign() {
 
     struct SlotDesign {
         const char* title;
-        Panel*& status; const char* statusName;
-        Panel*& slot; const char* slotName;
-        QLabel*& caption; const char* captionName;
-        Edit*& edit; const char* editName;
-        QPushButton*& chooser; const char* chooserName;
-        QPushButton*& play; const char* playName;
-        QPushButton*& stop; const char* stopName;
-        ProgressBar*& bar; const char* barName;
-        QLabel*& time; const char* timeName;
+        Panel*& status;
+        const char* statusName;
+        Panel*& slot;
+        const char* slotName;
+        QLabel*& caption;
+        const char* captionName;
+        Edit*& edit;
+        const char* editName;
+        QPushButton*& chooser;
+        const char* chooserName;
+        QPushButton*& play;
+        const char* playName;
+        QPushButton*& stop;
+        const char* stopName;
+        ProgressBar*& bar;
+        const char* barName;
+        QLabel*& time;
+        const char* timeName;
     };
     SlotDesign slotDesigns[] = {
         {"Eröffnungsmusik", Panel10, "Panel10", Panel1, "Panel1", Label1, "Label1", edtEroeffnung,
@@ -183,15 +191,24 @@ void TfrmMusik::buildDesign() {
 
     struct ListDesign {
         const char* title;
-        Panel*& panel; const char* panelName;
-        QLabel*& caption; const char* captionName;
-        ListBox*& list; const char* listName;
-        QPushButton*& play; const char* playName;
-        QPushButton*& stop; const char* stopName;
-        Panel*& strip; const char* stripName;
-        ProgressBar*& bar; const char* barName;
-        QLabel*& time; const char* timeName;
-        QLabel*& count; const char* countName;
+        Panel*& panel;
+        const char* panelName;
+        QLabel*& caption;
+        const char* captionName;
+        ListBox*& list;
+        const char* listName;
+        QPushButton*& play;
+        const char* playName;
+        QPushButton*& stop;
+        const char* stopName;
+        Panel*& strip;
+        const char* stripName;
+        ProgressBar*& bar;
+        const char* barName;
+        QLabel*& time;
+        const char* timeName;
+        QLabel*& count;
+        const char* countName;
     };
     ListDesign lists[] = {
         {"Hintergrund Musik", Panel7, "Panel7", Label5, "Label5", ListBox1, "ListBox1",
@@ -237,8 +254,8 @@ void TfrmMusik::buildDesign() {
     TrackBarPlayer2 = trackBar(Panel9, "TrackBarPlayer2", {8, 4, 585, 40});
     TrackBarPlayer2->setToolTip(
         QString::fromUtf8("Lautstärke regeln für Hintergrund- und Pausenmusik"));
-    Label9 = label(Panel9, "Label9", {8, 50, 585, 32},
-                   "-   Volumen  (Hintergrund- und Pausenmusik) +");
+    Label9 =
+        label(Panel9, "Label9", {8, 50, 585, 32}, "-   Volumen  (Hintergrund- und Pausenmusik) +");
     setTextColor(Label9, Qt::white);
     setFontStyle(Label9, 24, true);
     Label9->setAlignment(Qt::AlignLeft);
@@ -246,19 +263,26 @@ void TfrmMusik::buildDesign() {
     // The lists' popup menus.
     PopupHintergrundMusik = new QMenu(this);
     PopupHintergrundMusik->setObjectName("PopupHintergrundMusik");
-    PlayListerstellen1 = menuItem(PopupHintergrundMusik, "PlayListerstellen1", " neue Play List erstellen");
-    andiePlayListanfgen1 = menuItem(PopupHintergrundMusik, "andiePlayListanfgen1", "an die Play List anfügen");
-    SongausPlayListelschen1 = menuItem(PopupHintergrundMusik, "SongausPlayListelschen1", "Song aus Play List löschen");
+    PlayListerstellen1 =
+        menuItem(PopupHintergrundMusik, "PlayListerstellen1", " neue Play List erstellen");
+    andiePlayListanfgen1 =
+        menuItem(PopupHintergrundMusik, "andiePlayListanfgen1", "an die Play List anfügen");
+    SongausPlayListelschen1 =
+        menuItem(PopupHintergrundMusik, "SongausPlayListelschen1", "Song aus Play List löschen");
     mischen = menuItem(PopupHintergrundMusik, "mischen", "Playlist mischen");
-    Listspeichernunter1 = menuItem(PopupHintergrundMusik, "Listspeichernunter1", "Liste speichern unter");
+    Listspeichernunter1 =
+        menuItem(PopupHintergrundMusik, "Listspeichernunter1", "Liste speichern unter");
     Listeladen1 = menuItem(PopupHintergrundMusik, "Listeladen1", "Liste laden");
     PopupMenuPausenMusik = new QMenu(this);
     PopupMenuPausenMusik->setObjectName("PopupMenuPausenMusik");
-    PausenMusikladen1 = menuItem(PopupMenuPausenMusik, "PausenMusikladen1", " neue Play List erstellen");
+    PausenMusikladen1 =
+        menuItem(PopupMenuPausenMusik, "PausenMusikladen1", " neue Play List erstellen");
     anPlayList2anfgen = menuItem(PopupMenuPausenMusik, "anPlayList2anfgen", "an Play List anfügen");
-    SongausPlayListloeschen1 = menuItem(PopupMenuPausenMusik, "SongausPlayListloeschen1", "Song aus Play List loeschen");
+    SongausPlayListloeschen1 =
+        menuItem(PopupMenuPausenMusik, "SongausPlayListloeschen1", "Song aus Play List loeschen");
     Playlistmischen1 = menuItem(PopupMenuPausenMusik, "Playlistmischen1", "Playlist mischen");
-    Listespeichernunter1 = menuItem(PopupMenuPausenMusik, "Listespeichernunter1", "Liste speichern unter");
+    Listespeichernunter1 =
+        menuItem(PopupMenuPausenMusik, "Listespeichernunter1", "Liste speichern unter");
     Listeladen2 = menuItem(PopupMenuPausenMusik, "Listeladen2", "Liste laden");
 
     // Dialogs.
@@ -266,7 +290,8 @@ void TfrmMusik::buildDesign() {
     OpenDialogEinritt = openDialog(this, "OpenDialogEinritt", "MP3 öffnen", "musik (*.mp3)");
     openDialogsieger = openDialog(this, "openDialogsieger", "MP3 öffnen", "musik (*.mp3)");
     OpenDialogEhrenrunde = openDialog(this, "OpenDialogEhrenrunde", "MP3 öffnen", "musik (*.mp3)");
-    OpenDialogHintergrund = openDialog(this, "OpenDialogHintergrund", musicDialogTitle, "mp3 (*.mp3)");
+    OpenDialogHintergrund =
+        openDialog(this, "OpenDialogHintergrund", musicDialogTitle, "mp3 (*.mp3)");
     OpenDialogPause = openDialog(this, "OpenDialogPause", musicDialogTitle, "mp3 (*.mp3)");
     for (FileDialog* d : {OpenDialogHintergrund, OpenDialogPause})
         d->setFileMode(QFileDialog::ExistingFiles);

@@ -96,8 +96,12 @@ void TfrmMusik::bindEvents() {
 }
 
 namespace {
-QString folderOf(const QString& path) { return path.left(path.lastIndexOf('/') + 1); }
-QString namePartOf(const QString& path) { return path.mid(path.lastIndexOf('/') + 1); }
+QString folderOf(const QString& path) {
+    return path.left(path.lastIndexOf('/') + 1);
+}
+QString namePartOf(const QString& path) {
+    return path.mid(path.lastIndexOf('/') + 1);
+}
 } // namespace
 
 void TfrmMusik::FormActivate(QObject*) {
@@ -111,7 +115,9 @@ void TfrmMusik::FormActivate(QObject*) {
     edtEhrenrunde->setText(namePartOf(EhrenrundeFileName));
 }
 
-void TfrmMusik::FormClose(QObject*) { EinstellungenSpeichern(); }
+void TfrmMusik::FormClose(QObject*) {
+    EinstellungenSpeichern();
+}
 
 void TfrmMusik::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);

@@ -23,14 +23,18 @@ QString Application::exeName() {
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
 }
 
-void Application::setExeName(const QString& path) { exePathOverride() = path; }
+void Application::setExeName(const QString& path) {
+    exePathOverride() = path;
+}
 
 QString Application::programFolder() {
     const QString exe = exeName();
     return exe.left(exe.lastIndexOf('/') + 1);
 }
 
-void Application::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void Application::ProcessMessages() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 QString errorBoxText(const QString& message) {
     if (message.isEmpty() || message.back().unicode() <= u'.') return message;

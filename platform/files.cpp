@@ -20,7 +20,9 @@ bool copyFile(const QString& from, const QString& to) {
     return target.commit();
 }
 
-bool deleteFile(const QString& path) { return QFile::remove(path); }
+bool deleteFile(const QString& path) {
+    return QFile::remove(path);
+}
 
 bool fileExists(const QString& path) {
     const QFileInfo info(path);

@@ -14,9 +14,13 @@ QByteArray sectionName(const QByteArray& line) {
     return (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
 }
 
-bool isSection(const QByteArray& line) { return line.trimmed().startsWith('['); }
+bool isSection(const QByteArray& line) {
+    return line.trimmed().startsWith('[');
+}
 
-bool sameName(const QByteArray& a, const QByteArray& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameName(const QByteArray& a, const QByteArray& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 QByteArray keyOf(const QByteArray& line) {
     const int eq = line.indexOf('=');
@@ -76,8 +80,7 @@ QByteArray ProfileFile::ReadString(const QByteArray& section, const QByteArray& 
     return f.keyLine < 0 ? fallback : valueOf(lines[f.keyLine]);
 }
 
-int ProfileFile::ReadInteger(const QByteArray& section, const QByteArray& key,
-                             int fallback) const {
+int ProfileFile::ReadInteger(const QByteArray& section, const QByteArray& key, int fallback) const {
     bool ok = false;
     const int value = ReadString(section, key, QByteArray()).toInt(&ok, 10);
     return ok ? value : fallback;
@@ -102,7 +105,8 @@ void ProfileFile::WriteInteger(const QByteArray& section, const QByteArray& key,
 
 QByteArray ProfileFile::bytes() const {
     QByteArray out;
-    for (const QByteArray& line : lines) out += line + "\r\n";
+    for (const QByteArray& line : lines)
+        out += line + "\r\n";
     return out;
 }
 

@@ -39,18 +39,18 @@ void TestWindow::firstStartShowsStartState() {
     }
     QCOMPARE(frm.Label16->text(), QString("Ges.: 0"));
     QCOMPARE(frm.Label17->text(), QString("Ges.: 0"));
-    for (QPushButton* b : {frm.btnStopEroeffnung, frm.btnStopEinritt, frm.btnStopSiegerf,
-                           frm.btnStopEhrenrunde, frm.btnMediaplayer2Stop,
-                           frm.btnMediaPlayer2PausenMusikStop})
+    for (QPushButton* b :
+         {frm.btnStopEroeffnung, frm.btnStopEinritt, frm.btnStopSiegerf, frm.btnStopEhrenrunde,
+          frm.btnMediaplayer2Stop, frm.btnMediaPlayer2PausenMusikStop})
         QVERIFY(!b->isEnabled());
-    for (QPushButton* b : {frm.btnPlayEroeffnung, frm.btnPlayEinritt, frm.btnPlaySieger,
-                           frm.btnPlayEhrenrunde, frm.btnMediaPlayer2Start,
-                           frm.btnMediaPlayer2PausenMusikStart, frm.btnAuswahlEroeffnung})
+    for (QPushButton* b :
+         {frm.btnPlayEroeffnung, frm.btnPlayEinritt, frm.btnPlaySieger, frm.btnPlayEhrenrunde,
+          frm.btnMediaPlayer2Start, frm.btnMediaPlayer2PausenMusikStart, frm.btnAuswahlEroeffnung})
         QVERIFY(b->isEnabled());
     for (QWidget* w : std::initializer_list<QWidget*>{
              frm.ProgressBar1, frm.ProgressBar2, frm.ProgressBar3, frm.ProgressBar4,
-             frm.ProgressBar5, frm.ProgressBar6, frm.Label8, frm.Label10, frm.Label11,
-             frm.Label12, frm.Label13, frm.Label14})
+             frm.ProgressBar5, frm.ProgressBar6, frm.Label8, frm.Label10, frm.Label11, frm.Label12,
+             frm.Label13, frm.Label14})
         QVERIFY(w->isHidden());
     for (Panel* p : {frm.Panel5, frm.Panel6, frm.Panel10, frm.Panel11, frm.Panel12, frm.Panel13})
         QCOMPARE(p->color(), QColor(0, 0, 255));
@@ -65,12 +65,14 @@ void TestWindow::firstStartShowsStartState() {
     QVERIFY(!folder.exists("hufklang.INI"));
 
     QStringList captions;
-    for (QAction* a : frm.PopupHintergrundMusik->actions()) captions << a->text();
+    for (QAction* a : frm.PopupHintergrundMusik->actions())
+        captions << a->text();
     QCOMPARE(captions, QStringList({" neue Play List erstellen", "an die Play List anfügen",
                                     "Song aus Play List löschen", "Playlist mischen",
                                     "Liste speichern unter", "Liste laden"}));
     captions.clear();
-    for (QAction* a : frm.PopupMenuPausenMusik->actions()) captions << a->text();
+    for (QAction* a : frm.PopupMenuPausenMusik->actions())
+        captions << a->text();
     QCOMPARE(captions, QStringList({" neue Play List erstellen", "an Play List anfügen",
                                     "Song aus Play List loeschen", "Playlist mischen",
                                     "Liste speichern unter", "Liste laden"}));

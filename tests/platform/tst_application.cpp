@@ -18,14 +18,22 @@ private slots:
 void TestApplication::errorBoxText_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("plain") << "Datei x kann nicht geöffnet werden" << "Datei x kann nicht geöffnet werden.";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("ends in dot") << "Fertig." << "Fertig.";
-    QTest::newRow("ends in !") << "Achtung!" << "Achtung!";
-    QTest::newRow("ends in blank") << "Text " << "Text ";
-    QTest::newRow("ends in )") << "Fehler (3)" << "Fehler (3)";
-    QTest::newRow("ends in /") << "Ordner /tmp/" << "Ordner /tmp/.";
-    QTest::newRow("ends in umlaut") << "Lautstärke" << "Lautstärke.";
+    QTest::newRow("plain") << "Datei x kann nicht geöffnet werden"
+                           << "Datei x kann nicht geöffnet werden.";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("ends in dot") << "Fertig."
+                                 << "Fertig.";
+    QTest::newRow("ends in !") << "Achtung!"
+                               << "Achtung!";
+    QTest::newRow("ends in blank") << "Text "
+                                   << "Text ";
+    QTest::newRow("ends in )") << "Fehler (3)"
+                               << "Fehler (3)";
+    QTest::newRow("ends in /") << "Ordner /tmp/"
+                               << "Ordner /tmp/.";
+    QTest::newRow("ends in umlaut") << "Lautstärke"
+                                    << "Lautstärke.";
 }
 
 void TestApplication::errorBoxText() {
@@ -38,7 +46,8 @@ void TestApplication::handlerErrorShowsErrorBox() {
     QTimer source;
     source.setSingleShot(true);
     bool after = false;
-    connect(&source, &QTimer::timeout, [] { throw Exception("In /x kann nicht geschrieben werden"); });
+    connect(&source, &QTimer::timeout,
+            [] { throw Exception("In /x kann nicht geschrieben werden"); });
     QString title, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     answerNextModal([&](QWidget* w) {

@@ -17,14 +17,22 @@ void TestProfileFile::reads_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<QByteArray>("value");
-    QTest::newRow("plain") << QByteArray("[Musik]\r\nSieger=/a/b.mp3\r\n") << QByteArray("Sieger") << QByteArray("/a/b.mp3");
-    QTest::newRow("letter case") << QByteArray("[MUSIK]\r\nsieger=/x.mp3\r\n") << QByteArray("Sieger") << QByteArray("/x.mp3");
-    QTest::newRow("blanks trimmed") << QByteArray("[ Musik ]\n  Sieger =  /a b.mp3  \n") << QByteArray("Sieger") << QByteArray("/a b.mp3");
-    QTest::newRow("quotes dropped") << QByteArray("[Musik]\r\nSieger=\"/q.mp3\"\r\n") << QByteArray("Sieger") << QByteArray("/q.mp3");
-    QTest::newRow("other section") << QByteArray("[Andere]\r\nSieger=/no.mp3\r\n") << QByteArray("Sieger") << QByteArray("fallback");
-    QTest::newRow("missing key") << QByteArray("[Musik]\r\nEinritt=/e.mp3\r\n") << QByteArray("Sieger") << QByteArray("fallback");
-    QTest::newRow("empty value") << QByteArray("[Musik]\r\nSieger=\r\n") << QByteArray("Sieger") << QByteArray("");
-    QTest::newRow("first of two") << QByteArray("[Musik]\r\nSieger=1\r\nSieger=2\r\n") << QByteArray("Sieger") << QByteArray("1");
+    QTest::newRow("plain") << QByteArray("[Musik]\r\nSieger=/a/b.mp3\r\n") << QByteArray("Sieger")
+                           << QByteArray("/a/b.mp3");
+    QTest::newRow("letter case") << QByteArray("[MUSIK]\r\nsieger=/x.mp3\r\n")
+                                 << QByteArray("Sieger") << QByteArray("/x.mp3");
+    QTest::newRow("blanks trimmed") << QByteArray("[ Musik ]\n  Sieger =  /a b.mp3  \n")
+                                    << QByteArray("Sieger") << QByteArray("/a b.mp3");
+    QTest::newRow("quotes dropped") << QByteArray("[Musik]\r\nSieger=\"/q.mp3\"\r\n")
+                                    << QByteArray("Sieger") << QByteArray("/q.mp3");
+    QTest::newRow("other section") << QByteArray("[Andere]\r\nSieger=/no.mp3\r\n")
+                                   << QByteArray("Sieger") << QByteArray("fallback");
+    QTest::newRow("missing key") << QByteArray("[Musik]\r\nEinritt=/e.mp3\r\n")
+                                 << QByteArray("Sieger") << QByteArray("fallback");
+    QTest::newRow("empty value") << QByteArray("[Musik]\r\nSieger=\r\n") << QByteArray("Sieger")
+                                 << QByteArray("");
+    QTest::newRow("first of two") << QByteArray("[Musik]\r\nSieger=1\r\nSieger=2\r\n")
+                                  << QByteArray("Sieger") << QByteArray("1");
 }
 
 void TestProfileFile::reads() {
@@ -40,9 +48,8 @@ void TestProfileFile::writes_data() {
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("after");
     QTest::newRow("new file") << QByteArray() << QByteArray("[Musik]\r\nSieger=v\r\n");
-    QTest::newRow("replace in place")
-        << QByteArray("[Musik]\r\nA=1\r\nsieger=old\r\nB=2\r\n")
-        << QByteArray("[Musik]\r\nA=1\r\nSieger=v\r\nB=2\r\n");
+    QTest::newRow("replace in place") << QByteArray("[Musik]\r\nA=1\r\nsieger=old\r\nB=2\r\n")
+                                      << QByteArray("[Musik]\r\nA=1\r\nSieger=v\r\nB=2\r\n");
     QTest::newRow("append at end of section, before blank line and next section")
         << QByteArray("; note\r\n[musik]\r\nA=1\r\n\r\n[Other]\r\nx=y\r\n")
         << QByteArray("; note\r\n[musik]\r\nA=1\r\nSieger=v\r\n\r\n[Other]\r\nx=y\r\n");

@@ -7,15 +7,25 @@
 #include <QProcess>
 #include <QTimer>
 
-ProgramFolder::ProgramFolder() { Application::setExeName(dir.path() + "/hufklang"); }
+ProgramFolder::ProgramFolder() {
+    Application::setExeName(dir.path() + "/hufklang");
+}
 
-ProgramFolder::~ProgramFolder() { Application::setExeName(QString()); }
+ProgramFolder::~ProgramFolder() {
+    Application::setExeName(QString());
+}
 
-QString ProgramFolder::path() const { return dir.path() + '/'; }
+QString ProgramFolder::path() const {
+    return dir.path() + '/';
+}
 
-QString ProgramFolder::file(const QString& name) const { return path() + name; }
+QString ProgramFolder::file(const QString& name) const {
+    return path() + name;
+}
 
-QString ProgramFolder::settingsPath() const { return file("hufklang.INI"); }
+QString ProgramFolder::settingsPath() const {
+    return file("hufklang.INI");
+}
 
 void ProgramFolder::write(const QString& name, const QByteArray& bytes) const {
     const QString full = QDir::isAbsolutePath(name) ? name : file(name);
@@ -57,9 +67,13 @@ void acceptNextMessageBox(QString* title, QString* text) {
     });
 }
 
-bool isUnprivilegedChild() { return qEnvironmentVariableIsSet("MUSIK_UNPRIVILEGED_CHILD"); }
+bool isUnprivilegedChild() {
+    return qEnvironmentVariableIsSet("MUSIK_UNPRIVILEGED_CHILD");
+}
 
-QString childFolder() { return qEnvironmentVariable("MUSIK_CHILD_FOLDER"); }
+QString childFolder() {
+    return qEnvironmentVariable("MUSIK_CHILD_FOLDER");
+}
 
 bool runTestFunctionAsNobody(const char* testFunction, const QString& folder) {
     openFolderToEveryone(folder);
@@ -69,8 +83,9 @@ bool runTestFunctionAsNobody(const char* testFunction, const QString& folder) {
     env.insert("MUSIK_CHILD_FOLDER", folder);
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
-                            QCoreApplication::applicationFilePath(), QString::fromLatin1(testFunction)});
+    child.start("setpriv",
+                {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
+                 QCoreApplication::applicationFilePath(), QString::fromLatin1(testFunction)});
     if (!child.waitForFinished(120000)) return false;
     return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
 }

@@ -13,12 +13,12 @@
 
 // Like QTEST_MAIN, but with our application object, so that errors raised in handlers reach
 // the error box as they do in the program.
-#define MUSIK_TEST_MAIN(TestClass)                                                                \
-    int main(int argc, char** argv) {                                                             \
-        Application app(argc, argv);                                                              \
-        TestClass tc;                                                                             \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                \
-        return QTest::qExec(&tc, argc, argv);                                                     \
+#define MUSIK_TEST_MAIN(TestClass)                                                                 \
+    int main(int argc, char** argv) {                                                              \
+        Application app(argc, argv);                                                               \
+        TestClass tc;                                                                              \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
     }
 
 // A temporary program folder; the executable path points into it while the object lives.
@@ -26,9 +26,9 @@ class ProgramFolder {
 public:
     ProgramFolder();
     ~ProgramFolder();
-    QString path() const;                      // with trailing '/'
-    QString file(const QString& name) const;   // path() + name
-    QString settingsPath() const;              // hufklang.INI beside the executable
+    QString path() const;                    // with trailing '/'
+    QString file(const QString& name) const; // path() + name
+    QString settingsPath() const;            // hufklang.INI beside the executable
     void write(const QString& name, const QByteArray& bytes) const;
     QByteArray read(const QString& name) const;
     bool exists(const QString& name) const;
