@@ -1,0 +1,34 @@
+// The two lists of the continuous player as one table, so that every handler treats the
+// background and the break list alike, and the helpers the handlers share.
+#pragma once
+
+#include "app/musik.h"
+
+#include <array>
+#include <vector>
+
+struct ContinuousList {
+    ListBox* list;
+    QPushButton* play;
+    QPushButton* stop;
+    Panel* strip;
+    ProgressBar* bar;
+    QLabel* label;
+    // Only the background start lets pending events run after its Play.
+    bool processesEventsOnStart;
+};
+
+// Index 0 is the background list, 1 the break list.
+std::array<ContinuousList, 2> continuousLists(const TfrmMusik& frm);
+
+// Plays `which` from its selected song, from the stopped state.
+void startList(TfrmMusik& frm, int which);
+// Stops whatever plays and plays the selected song of `which` at once.
+void playSelectedAtOnce(TfrmMusik& frm, int which);
+// Buttons, strips, bars, labels, Timer2 and AutoWeiter of the stopped player; the device is
+// left as it is.
+void showStopped(TfrmMusik& frm);
+
+// The entries an advance tries, in order: from `songIndex` to the end, then from the top, each
+// once; from the top alone when `songIndex` is past the end.
+std::vector<int> advanceOrder(int songIndex, int count);

@@ -1,0 +1,139 @@
+// Starting and stopping the continuous player: the two Play buttons, the Stop buttons and the
+// double-click that plays a song at once.
+#include "continuous/lists.h"
+
+#include "platform/application.h"
+#include "platform/files.h"
+#include "platform/mediaplayer.h"
+
+namespace {
+const QColor clBlue(0, 0, 255);
+const QColor clRed(255, 0, 0);
+
+// Takes the selected song as the one to play and starts it from its own path; false when
+// there is no selection or no such file.
+bool openSelected(TfrmMusik& frm, ListBox* list) {
+    const int selected = list->selectedIndex();
+    if (selected < 0) return false;
+    frm.SongIndex = selected;
+    frm.MediaPlayer2->FileName = list->item(selected)->text();
+    frm.SongIndex = frm.SongIndex + 1;
+    if (!fileExists(frm.MediaPlayer2->FileName)) return false;
+    frm.MediaPlayer2->Open();
+    frm.MediaPlayer2->Play();
+    return true;
+}
+
+void showPlaying(TfrmMusik& frm, const ContinuousList& own) {
+    own.list->selectIndex(frm.SongIndex - 1);
+    frm.AktiveListe = own.list;
+    frm.Timer2->start();
+    own.bar->show();
+    own.bar->setRange(0, frm.MediaPlayer2->TrackLength(1));
+}
+} // namespace
+
+std::array<ContinuousList, 2> continuousLists(const TfrmMusik& frm) {
+    return {{{frm.ListBox1, frm.btnMediaPlayer2Start, frm.btnMediaplayer2Stop, frm.Panel5,
+              frm.ProgressBar1, frm.Label8, true},
+             {frm.ListBox2, frm.btnMediaPlayer2PausenMusikStart, frm.btnMediaPlayer2PausenMusikStop,
+              frm.Panel6, frm.ProgressBar2, frm.Label10, false}}};
+}
+
+void showStopped(TfrmMusik& frm) {
+    for (const ContinuousList& l : continuousLists(frm)) {
+        l.play->setEnabled(true);
+        l.stop->setEnabled(false);
+    }
+    frm.AutoWeiter = false;
+    frm.Timer2->stop();
+    for (const ContinuousList& l : continuousLists(frm)) {
+        l.bar->hide();
+        l.bar->setPosition(0);
+    }
+    for (const ContinuousList& l : continuousLists(frm)) {
+        l.strip->setColor(clBlue);
+        l.label->hide();
+    }
+}
+
+void startList(TfrmMusik& frm, int which) {
+    const auto lists = continuousLists(frm);
+    const ContinuousList& own = lists[which];
+    const ContinuousList& other = lists[1 - which];
+    if (!openSelected(frm, own.list)) return;
+    frm.Timer2Timer(&frm);
+    if (own.processesEventsOnStart) {
+        // A notice handled here finds AutoWeiter false and cannot advance.
+        frm.AutoWeiter = false;
+        Application::ProcessMessages();
+    } else {
+        frm.AutoWeiter = true;
+    }
+    frm.TrackBarPlayer2Change(&frm);
+    for (const ContinuousList& l : lists)
+        l.play->setEnabled(false);
+    own.stop->setEnabled(true);
+    showPlaying(frm, own);
+    frm.AutoWeiter = true;
+    own.strip->setColor(clRed);
+    own.label->show();
+    other.label->hide();
+}
+
+void playSelectedAtOnce(TfrmMusik& frm, int which) {
+    const auto lists = continuousLists(frm);
+    const ContinuousList& own = lists[which];
+    const ContinuousList& other = lists[1 - which];
+    if (frm.AutoWeiter) frm.MediaPlayer2->Stop();
+    for (const ContinuousList& l : lists) {
+        l.play->setEnabled(true);
+        l.stop->setEnabled(false);
+    }
+    frm.AutoWeiter = false;
+    // The notice of the play just stopped is handled here and, with AutoWeiter false, ignored.
+    Application::ProcessMessages();
+    // Nothing plays now, so strips, bars and Timer2 must say so too when the start fails.
+    bool started = false;
+    try {
+        started = openSelected(frm, own.list);
+    } catch (...) {
+        showStopped(frm);
+        throw;
+    }
+    if (!started) {
+        showStopped(frm);
+        return;
+    }
+    frm.Timer2Timer(&frm);
+    frm.AutoWeiter = true;
+    frm.TrackBarPlayer2Change(&frm);
+    for (const ContinuousList& l : lists)
+        l.play->setEnabled(false);
+    own.stop->setEnabled(true);
+    showPlaying(frm, own);
+    other.bar->hide();
+    own.strip->setColor(clRed);
+    other.strip->setColor(clBlue);
+    own.label->show();
+    other.label->hide();
+}
+
+void TfrmMusik::btnMediaPlayer2StartClick(QObject*) {
+    startList(*this, 0);
+}
+void TfrmMusik::btnMediaPlayer2PausenMusikStartClick(QObject*) {
+    startList(*this, 1);
+}
+
+void TfrmMusik::btnMediaplayer2StopClick(QObject*) {
+    if (MediaPlayer2->DeviceID() != 0) MediaPlayer2->Stop();
+    showStopped(*this);
+}
+
+void TfrmMusik::ListBox1DblClick(QObject*) {
+    playSelectedAtOnce(*this, 0);
+}
+void TfrmMusik::ListBox2DblClick(QObject*) {
+    playSelectedAtOnce(*this, 1);
+}
