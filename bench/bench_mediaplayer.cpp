@@ -1,0 +1,183 @@
+// Measures the media player: start latency at the monitor, CPU against mpg123, Open time of
+// large files, memory with both players playing long files, and length exactness.
+#include "platform/mediaplayer.h"
+#include "support/audio_fixtures.h"
+#include "support/recorder.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double processCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+double childrenCpuSeconds() {
+    rusage ru{};
+    getrusage(RUSAGE_CHILDREN, &ru);
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+           double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+double residentMb() {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    return -1;
+}
+
+bool playToEnd(MediaPlayer& player, int extraMs = 0) {
+    QSignalSpy notices(&player, &MediaPlayer::OnNotify);
+    player.Play();
+    const bool ended = notices.wait(player.Length() + 10000);
+    QTest::qWait(extraMs);
+    return ended;
+}
+
+void rssTwoPlayers() {
+    ToneSpec a, b;
+    a.durationMs = b.durationMs = 60000;
+    b.frequency = 660;
+    const ToneFile longA = repeatedToneFile(a, 75);
+    const ToneFile longB = repeatedToneFile(b, 75);
+    MediaPlayer first, second;
+    first.FileName = longA.path;
+    second.FileName = longB.path;
+    first.Open();
+    second.Open();
+    first.Play();
+    second.Play();
+    QTest::qWait(3000);
+    std::printf("RESULT rss_mb_two_players %.1f MB resident set, both players playing 75-minute "
+                "files (goal < 80)\n",
+                residentMb());
+    first.Close();
+    second.Close();
+}
+
+void lengthExactness() {
+    int worst = 0;
+    int count = 0;
+    MediaPlayer player;
+    for (int rate : {32000, 44100, 48000})
+        for (int channels : {1, 2})
+            for (Encoding encoding : {Encoding::Cbr, Encoding::Vbr, Encoding::Abr})
+                for (bool tag : {true, false})
+                    for (int ms : {333, 1000, 2417}) {
+                        ToneSpec spec;
+                        spec.sampleRate = rate;
+                        spec.channels = channels;
+                        spec.encoding = encoding;
+                        spec.lameTag = tag;
+                        spec.durationMs = ms;
+                        const ToneFile file = toneFile(spec);
+                        player.FileName = file.path;
+                        player.Open();
+                        worst = std::max(worst, std::abs(player.Length() - file.lengthMs()));
+                        ++count;
+                    }
+    std::printf("RESULT length_error_ms_max %d ms largest |Length - exact length| over %d "
+                "fixtures (goal 0)\n",
+                worst, count);
+}
+
+void openTimes() {
+    MediaPlayer player;
+    player.FileName = toneFile({}).path;
+    player.Open(); // the device opens once, outside the measurement
+    for (bool tag : {true, false}) {
+        ToneSpec spec;
+        spec.durationMs = 262000; // 10 MB at 320 kbit/s
+        spec.bitrate = 320;
+        spec.lameTag = tag;
+        const ToneFile file = toneFile(spec);
+        std::vector<double> times;
+        for (int i = 0; i < 7; ++i) {
+            player.FileName = file.path;
+            QElapsedTimer t;
+            t.start();
+            player.Open();
+            times.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        std::printf("RESULT open_ms_10mb_%s %.2f ms Open of a %.1f MB file %s the LAME tag, "
+                    "median of 7\n",
+                    tag ? "tagged" : "untagged", median(times),
+                    double(QFile(file.path).size()) / 1e6, tag ? "with" : "without");
+    }
+}
+
+void startLatency(Recorder& rec) {
+    ToneSpec spec;
+    spec.frequency = 1000;
+    spec.durationMs = 200;
+    MediaPlayer player;
+    player.FileName = toneFile(spec).path;
+    std::vector<double> latencies;
+    for (int i = 0; i < 20; ++i) {
+        player.Open();
+        QTest::qWait(50);
+        const int64_t asked = rec.now();
+        if (!playToEnd(player, 150)) continue;
+        const int64_t heard = rec.recording().onset(asked);
+        if (heard >= 0) latencies.push_back(Recorder::toMs(heard - asked));
+    }
+    std::printf("RESULT start_latency_ms_median %.1f ms Play to first sample at the monitor, "
+                "median of %zu (goal <= 30)\n",
+                median(latencies), latencies.size());
+}
+
+void cpuAgainstMpg123() {
+    ToneSpec spec;
+    spec.durationMs = 15000;
+    spec.frequency = 523;
+    const ToneFile file = toneFile(spec);
+    MediaPlayer player;
+    player.FileName = file.path;
+    player.Open();
+    const double ourStart = processCpuSeconds();
+    playToEnd(player);
+    const double ours = processCpuSeconds() - ourStart;
+
+    const double theirStart = childrenCpuSeconds();
+    QProcess mpg123;
+    mpg123.start("mpg123", {"-q", "-o", "pulse", file.path});
+    mpg123.waitForFinished(spec.durationMs + 20000);
+    const double theirs = childrenCpuSeconds() - theirStart;
+    std::printf("RESULT cpu_ratio_vs_mpg123 %.2f x CPU of our player per stream (%.3f s) over "
+                "mpg123 -o pulse (%.3f s), same %d s file (goal <= 1.2)\n",
+                theirs > 0 ? ours / theirs : -1, ours, theirs, spec.durationMs / 1000);
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    rssTwoPlayers(); // first, before the recorder's buffer grows
+    lengthExactness();
+    openTimes();
+    cpuAgainstMpg123();
+    Recorder rec;
+    if (!rec.start()) {
+        std::fprintf(stderr, "parec records nothing\n");
+        return 1;
+    }
+    startLatency(rec);
+    return 0;
+}
