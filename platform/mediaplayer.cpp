@@ -22,7 +22,7 @@ namespace {
 constexpr int outRate = 44100;
 constexpr int outChannels = 2;
 // 512 frames (11.6 ms) keeps the start latency low while staying clear of underruns.
-constexpr int outFrames = 512;
+constexpr int outFrames = 1024;
 // The volume ramps over this many frames (5 ms), so a moving slider does not click.
 constexpr float rampFrames = outRate * 0.005f;
 

@@ -32,14 +32,18 @@ ToneFile tone(double frequency, int ms, double amplitude = 0.5, int rate = 44100
     return toneFile(spec);
 }
 
-// Plays until the notice, then lets the output drain into the recording.
-Recording playToEnd(Recorder& rec, MediaPlayer& player) {
+// Waits for the running play's notice, then lets the output drain into the recording.
+Recording recordToEnd(Recorder& rec, MediaPlayer& player) {
     QSignalSpy notices(&player, &MediaPlayer::OnNotify);
-    player.Play();
     if (!notices.wait(player.Length() + 5000)) qWarning("no notice");
     const int64_t until = rec.now() + Recorder::toFrames(200);
     if (!QTest::qWaitFor([&] { return rec.frames() > until; }, 5000)) qWarning("recorder stalled");
     return rec.recording();
+}
+
+Recording playToEnd(Recorder& rec, MediaPlayer& player) {
+    player.Play();
+    return recordToEnd(rec, player);
 }
 
 constexpr int64_t ms(double value) {
@@ -90,7 +94,7 @@ void TestPlayback::volumeSetsTheLevel() {
     const int64_t onset = r.toneOnset(1000, start);
     QVERIFY(onset >= 0);
     const double expected = 0.5 * volume / 1000.0;
-    const double level = r.level(1000, onset + ms(100), onset + ms(700));
+    const double level = r.steadyLevel(1000, onset + ms(100), onset + ms(700));
     QVERIFY2(qAbs(level - expected) < 0.1 * expected,
              qPrintable(QString("level %1, expected %2").arg(level).arg(expected)));
 }
@@ -119,7 +123,7 @@ void TestPlayback::otherRatesPlayAtTheRightPitchAndSpeed() {
     // Right speed: the heard duration; right pitch: the level at 880 Hz, not at a shifted one.
     QVERIFY2(qAbs(Recorder::toMs(last - onset) - file.lengthMs()) < 15,
              qPrintable(QString("heard %1 ms").arg(Recorder::toMs(last - onset))));
-    const double level = r.level(880, onset + ms(50), last - ms(50));
+    const double level = r.steadyLevel(880, onset + ms(50), last - ms(50));
     QVERIFY2(level > 0.45, qPrintable(QString("level %1").arg(level)));
     QVERIFY(r.level(880.0 * rate / 44100, onset + ms(50), last - ms(50)) < 0.05 || rate == 44100);
 }
@@ -138,15 +142,15 @@ void TestPlayback::twoPlayersSoundAtTheirOwnVolumes() {
     const int64_t change = rec.now();
     setVolume(high, 1000);
     setVolume(low, 500);
-    const Recording r = playToEnd(rec, low);
+    const Recording r = recordToEnd(rec, low);
     const int64_t onset = r.onset(start);
     QVERIFY(onset >= 0);
     QVERIFY(change - onset > ms(400));
     auto near = [](double a, double b) { return qAbs(a - b) < 0.1 * b; };
-    const double lowBefore = r.level(500, onset + ms(50), change - ms(100));
-    const double highBefore = r.level(1700, onset + ms(50), change - ms(100));
-    const double lowAfter = r.level(500, change + ms(150), change + ms(500));
-    const double highAfter = r.level(1700, change + ms(150), change + ms(500));
+    const double lowBefore = r.steadyLevel(500, onset + ms(50), change - ms(100));
+    const double highBefore = r.steadyLevel(1700, onset + ms(50), change - ms(100));
+    const double lowAfter = r.steadyLevel(500, change + ms(150), change + ms(500));
+    const double highAfter = r.steadyLevel(1700, change + ms(150), change + ms(500));
     QVERIFY2(near(lowBefore, 0.4) && near(highBefore, 0.1) && near(lowAfter, 0.2) &&
                  near(highAfter, 0.4),
              qPrintable(QString("500 Hz %1 -> %2, 1700 Hz %3 -> %4")
@@ -184,7 +188,7 @@ void TestPlayback::blockedGuiThreadCausesNoGap() {
     second.Play();
     QTRY_VERIFY(first.Position() > 200);
     QThread::sleep(2); // the GUI thread does nothing at all
-    const Recording r = playToEnd(rec, first);
+    const Recording r = recordToEnd(rec, first);
     const int64_t onset = r.onset(start);
     const int64_t last = r.lastSound(start, r.size());
     QVERIFY(onset >= 0);

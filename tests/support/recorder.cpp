@@ -47,6 +47,13 @@ std::vector<double> Recording::levels(double frequency, int64_t from, int64_t to
     return out;
 }
 
+double Recording::steadyLevel(double frequency, int64_t from, int64_t to) const {
+    std::vector<double> v = levels(frequency, from, to, 20);
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
 double Recording::rms(int64_t from, int64_t to) const {
     from = clampIndex(from, size());
     to = clampIndex(to, size());

@@ -38,6 +38,9 @@ public:
     double level(double frequency, int64_t from, int64_t to) const;
     // The same level for consecutive windows of `windowMs`, starting at `from`.
     std::vector<double> levels(double frequency, int64_t from, int64_t to, int windowMs) const;
+    // Median of the 20 ms window levels within [from, to): the tone's steady level, which a
+    // single glitch does not drag down.
+    double steadyLevel(double frequency, int64_t from, int64_t to) const;
     // Root mean square of the samples within [from, to).
     double rms(int64_t from, int64_t to) const;
     // First frame at or after `from` whose magnitude exceeds `threshold`; -1 if none.
