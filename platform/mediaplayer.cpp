@@ -102,8 +102,7 @@ struct MediaPlayer::Impl {
         int produced = 0;
         if (playing) {
             if (SDL_GetAudioDeviceStatus(dev) == SDL_AUDIO_STOPPED)
-                fail(errorHardware, tr("Die Audioausgabe ist ausgefallen (Soundserver nicht "
-                                       "erreichbar)"));
+                fail(errorHardware, lostOutputMessage());
             else
                 produced = decode(out, frames);
         }
@@ -188,6 +187,15 @@ struct MediaPlayer::Impl {
     }
 
     static QString tr(const char* text) { return QString::fromUtf8(text); }
+    static QString lostOutputMessage() {
+        return tr("Die Audioausgabe ist ausgefallen (Soundserver nicht erreichbar)");
+    }
+
+    // A play on a device that is going away has failed, whether or not its callback noticed.
+    void dropDevice() {
+        if (playing) fail(errorHardware, lostOutputMessage());
+        closeDevice();
+    }
 
     bool deviceLost() const { return dev && SDL_GetAudioDeviceStatus(dev) == SDL_AUDIO_STOPPED; }
 
@@ -199,7 +207,7 @@ struct MediaPlayer::Impl {
 
     // Opens this player's device once; reopens it when the sound server went away.
     QString ensureDevice() {
-        if (deviceLost()) closeDevice();
+        if (deviceLost()) dropDevice();
         if (dev) return {};
         if (!initAudio()) return QString::fromUtf8(SDL_GetError());
         if (openDevice()) return {};
@@ -208,7 +216,7 @@ struct MediaPlayer::Impl {
         for (MediaPlayer* p : allPlayers())
             if (p->d->dev && !p->d->deviceLost()) return QString::fromUtf8(SDL_GetError());
         for (MediaPlayer* p : allPlayers())
-            p->d->closeDevice();
+            p->d->dropDevice();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         if (!initAudio()) return QString::fromUtf8(SDL_GetError());
         if (openDevice()) return {};
