@@ -44,11 +44,10 @@ void startSlot(TfrmMusik& frm, int index) {
     const auto all = singleSlots(frm);
     const SingleSlot& slot = all[index];
     const QString copy = copyPath(slot);
-    // A copy left from an earlier run must not play when this slot's file cannot be copied.
-    deleteFile(copy);
-    copyFile(slot.fileName, copy);
+    const bool copied = copyFile(slot.fileName, copy);
     frm.MediaPlayer1->FileName = copy;
-    if (!fileExists(copy)) return;
+    // A copy left from an earlier run must not play when this slot's file cannot be copied.
+    if (!copied || !fileExists(copy)) return;
     frm.MediaPlayer1->Open();
     frm.MediaPlayer1->Play();
     frm.TrackBarPlayer1Change(&frm);
