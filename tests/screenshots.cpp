@@ -1,6 +1,8 @@
 // Renders the window offscreen in its characteristic states and writes one PNG for each into
 // the folder named on the command line.
 #include "app/musik.h"
+#include "platform/mediaplayer.h"
+#include "support/audio_fixtures.h"
 #include "support/testenv.h"
 
 #include <QDir>
@@ -15,6 +17,27 @@ struct Scene {
 
 const Scene scenes[] = {
     {"start.png", [](TfrmMusik&, ProgramFolder&) {}},
+    {"singles_playing.png",
+     [](TfrmMusik& frm, ProgramFolder& folder) {
+         ToneSpec spec;
+         spec.durationMs = 8000;
+         QFile tone(toneFile(spec).path);
+         tone.open(QIODevice::ReadOnly);
+         const QByteArray bytes = tone.readAll();
+         QString* fields[] = {&frm.EroeffnungFileName, &frm.EinrittFileName, &frm.SiegerFileName,
+                              &frm.EhrenrundeFileName};
+         const char* names[] = {"Eroeffnung.mp3", "Einritt.mp3", "Siegerfanfare.mp3",
+                                "Ehrenrunde.mp3"};
+         for (int i = 0; i < 4; ++i) {
+             folder.write(names[i], bytes);
+             *fields[i] = folder.file(names[i]);
+         }
+         frm.FormActivate(&frm);
+         frm.btnPlaySieger->click();
+         if (!QTest::qWaitFor([&] { return frm.MediaPlayer1->Position() > 3000; }, 10000))
+             qWarning("the single title does not play");
+         frm.Timer1Timer(&frm);
+     }},
 };
 } // namespace
 
