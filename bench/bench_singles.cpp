@@ -1,0 +1,84 @@
+// Start latency of a single title through the real window: from the click on Play to the
+// first sample at the sound server's monitor, median of 20, beside the bare player's latency
+// for the same file in the same run.
+#include "app/musik.h"
+#include "platform/mediaplayer.h"
+#include "support/audio_fixtures.h"
+#include "support/recorder.h"
+#include "support/testenv.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : v[v.size() / 2];
+}
+
+// Runs `start` 20 times; each time measures from just before it to the first sound heard,
+// then `stop`s and lets the silence settle.
+std::vector<double> latencies(Recorder& rec, const std::function<void()>& start,
+                              const std::function<void()>& stop) {
+    std::vector<double> result;
+    for (int i = 0; i < 20; ++i) {
+        const int64_t before = rec.now();
+        start();
+        const int64_t until = rec.now() + Recorder::toFrames(400);
+        if (!QTest::qWaitFor([&] { return rec.frames() > until; }, 10000)) break;
+        const Recording r = rec.recording();
+        stop();
+        const int64_t onset = r.onset(before);
+        if (onset >= 0) result.push_back(Recorder::toMs(onset - before));
+        QTest::qWait(150);
+    }
+    return result;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    Application app(argc, argv);
+    Recorder rec;
+    if (!rec.start()) {
+        std::fprintf(stderr, "parec records nothing\n");
+        return 1;
+    }
+    ToneSpec spec;
+    spec.frequency = 1000;
+    spec.durationMs = 30000; // a jingle of half a minute, about 480 kB to copy
+    const ToneFile file = toneFile(spec);
+
+    ProgramFolder folder;
+    TfrmMusik frm;
+    frm.show();
+    frm.TrackBarPlayer1->setValue(1000);
+    frm.SiegerFileName = file.path;
+    const std::vector<double> window = latencies(
+        rec, [&] { QTest::mouseClick(frm.btnPlaySieger, Qt::LeftButton); },
+        [&] { QTest::mouseClick(frm.btnStopSiegerf, Qt::LeftButton); });
+
+    MediaPlayer bare;
+    const std::vector<double> player = latencies(
+        rec,
+        [&] {
+            bare.FileName = file.path;
+            bare.Open();
+            bare.Play();
+        },
+        [&] { bare.Close(); });
+
+    if (window.size() < 20 || player.size() < 20) {
+        std::fprintf(stderr, "too few onsets heard: %zu, %zu\n", window.size(), player.size());
+        return 1;
+    }
+    std::printf("RESULT singles_start_latency_ms_median %.1f ms click on Play to the first sample "
+                "at the monitor, median of 20 (bare player Open+Play: %.1f ms)\n",
+                median(window), median(player));
+    std::printf("RESULT singles_start_latency_ms_max %.1f ms worst of the same 20 clicks\n",
+                *std::max_element(window.begin(), window.end()));
+    return 0;
+}
