@@ -1,28 +1,38 @@
-// The media player: libmpg123 decodes in the SDL audio callback, so a busy GUI thread never
-// starves the output; notices reach the GUI thread as posted events, exactly one per Play.
+// The media player: a decoder thread per player keeps a ring of output frames ahead of the SDL
+// audio callback, which only copies them, so a busy GUI thread never starves the output and the
+// next song's frames follow a finished song's tail without a gap. Notices reach the GUI thread
+// as posted events, exactly one per Play.
 #include "platform/mediaplayer.h"
 
+#include "platform/audiodecoder.h"
 #include "platform/audiodevices.h"
+#include "platform/audioring.h"
 #include "platform/exception.h"
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <SDL.h>
-#include <mpg123.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <optional>
+#include <semaphore>
+#include <thread>
 #include <vector>
 
 namespace {
-constexpr int outRate = 44100;
-constexpr int outChannels = 2;
-// 512 frames (11.6 ms) keeps the start latency low while staying clear of underruns.
+constexpr int outRate = Mp3Decoder::outRate;
+constexpr int outChannels = Mp3Decoder::outChannels;
+// 1024 frames (23 ms) per period keeps busy machines clear of underruns.
 constexpr int outFrames = 1024;
+// The decoder keeps 186 ms queued. A natural end is noticed when the last frame is queued, so
+// the handlers have that long to close, copy, open and play the next song before a gap opens.
+constexpr int ringFrames = 8192;
+constexpr int decodeFrames = 1024;
 // The volume ramps over this many frames (5 ms), so a moving slider does not click.
 constexpr float rampFrames = outRate * 0.005f;
 
@@ -44,6 +54,14 @@ int64_t nowNs() {
     return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+QString tr(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+QString lostOutputMessage() {
+    return tr("Die Audioausgabe ist ausgefallen (Soundserver nicht erreichbar)");
+}
+
 // SDL's audio subsystem is process-wide; every player shares it and its restart after the sound
 // server went away.
 std::vector<MediaPlayer*>& allPlayers() {
@@ -55,117 +73,57 @@ bool initAudio() {
     if (SDL_WasInit(SDL_INIT_AUDIO)) return true;
     return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
-
-void initDecoder() {
-    static bool done = [] {
-        mpg123_init();
-        return true;
-    }();
-    (void)done;
-}
 } // namespace
 
 struct MediaPlayer::Impl {
-    MediaPlayer* q;
+    MediaPlayer* q = nullptr;
 
-    // Written by the GUI thread only.
-    SDL_AudioDeviceID dev = 0;
+    // GUI thread only.
     uint32_t deviceId = 0;
-    mpg123_handle* mh = nullptr;
-    SDL_AudioStream* stream = nullptr;
-    long rate = 0;
-    int channels = 0;
     int lengthMs = 0;
-    int64_t outLength = 0; // the whole file in output frames
     int error = 0;
     QString errorMessage;
     std::optional<bool> notifyOverride;
     mutable int lastPosition = 0;
+    int64_t playStart = 0; // ring index of the running play's first frame
 
-    // Shared with the audio callback; the GUI thread changes them under SDL_LockAudioDevice.
+    // Shared by the GUI and the decoder thread; the GUI thread changes them under the mutex.
+    std::mutex mutex;
+    SDL_AudioDeviceID dev = 0;
+    std::unique_ptr<Mp3Decoder> decoder;
+    bool quit = false;
+
+    // Shared with the audio callback, which never waits for anything.
+    AudioRing ring{ringFrames};
     std::atomic<bool> playing{false};
-    bool decoderDone = false;
     std::atomic<bool> ended{false};
     std::atomic<bool> noticeOwed{false};
-    std::atomic<int64_t> handedFrames{0};
     std::atomic<int64_t> lastCallbackNs{0};
+    // The last volume set on this player; a new file plays at it from its first sample.
     std::atomic<float> targetGain{1.0f};
-    std::atomic<bool> gainJump{false}; // a play starts from silence at its volume, no ramp
+    std::counting_semaphore<> wake{0};
+
+    // Audio callback only.
     float gain = 1.0f;
-    std::vector<float> decodeBuffer = std::vector<float>(4608);
+    bool silentBefore = true;
+
+    // Decoder thread only.
+    std::vector<float> chunk = std::vector<float>(decodeFrames * outChannels);
+    std::thread thread;
 
     static void SDLCALL callback(void* user, Uint8* out, int bytes) {
-        static_cast<Impl*>(user)->fill(reinterpret_cast<float*>(out), bytes / 8);
+        static_cast<Impl*>(user)->fill(reinterpret_cast<float*>(out),
+                                       bytes / int(outChannels * sizeof(float)));
     }
 
     void fill(float* out, int frames) {
-        int produced = 0;
-        if (playing) {
-            if (SDL_GetAudioDeviceStatus(dev) == SDL_AUDIO_STOPPED)
-                fail(errorHardware, lostOutputMessage());
-            else
-                produced = decode(out, frames);
-        }
-        std::fill(out + produced * outChannels, out + frames * outChannels, 0.0f);
-        applyGain(out, produced);
-        if (produced > 0) handedFrames.fetch_add(produced, std::memory_order_relaxed);
-        lastCallbackNs.store(nowNs(), std::memory_order_relaxed);
-        if (playing && (handedFrames.load() >= outLength || (decoderDone && produced < frames))) {
-            playing = false;
-            ended.store(true);
-            postNotice(0, QString());
-        }
-    }
-
-    // Pulls converted frames from the stream, feeding it from the decoder as needed.
-    int decode(float* out, int frames) {
-        int produced = 0;
-        frames = int(std::min<int64_t>(frames, outLength - handedFrames.load()));
-        while (produced < frames && playing) {
-            const int bytes = (frames - produced) * outChannels * int(sizeof(float));
-            const int got = SDL_AudioStreamGet(stream, out + produced * outChannels, bytes);
-            if (got > 0) {
-                produced += got / (outChannels * int(sizeof(float)));
-                continue;
-            }
-            if (got < 0) {
-                fail(errorDecode, tr("Die Wiedergabe ist fehlgeschlagen: %1")
-                                      .arg(QString::fromUtf8(SDL_GetError())));
-                break;
-            }
-            if (decoderDone) break;
-            size_t done = 0;
-            const int rc =
-                mpg123_read(mh, decodeBuffer.data(), decodeBuffer.size() * sizeof(float), &done);
-            if (done > 0 && SDL_AudioStreamPut(stream, decodeBuffer.data(), int(done)) < 0) {
-                fail(errorDecode, tr("Die Wiedergabe ist fehlgeschlagen: %1")
-                                      .arg(QString::fromUtf8(SDL_GetError())));
-                break;
-            }
-            if (rc == MPG123_DONE) {
-                // The converter's flush keeps back its last few milliseconds: push silence
-                // through it and cut at the file's exact length instead.
-                decoderDone = true;
-                std::fill(decodeBuffer.begin(), decodeBuffer.end(), 0.0f);
-                SDL_AudioStreamPut(stream, decodeBuffer.data(),
-                                   int(decodeBuffer.size() * sizeof(float)));
-                SDL_AudioStreamFlush(stream);
-            } else if (rc != MPG123_OK && rc != MPG123_NEW_FORMAT) {
-                fail(errorDecode, tr("Die MP3-Daten können nicht dekodiert werden: %1")
-                                      .arg(QString::fromUtf8(mpg123_strerror(mh))));
-                break;
-            }
-        }
-        return produced;
-    }
-
-    void applyGain(float* out, int frames) {
+        const int got = ring.pop(out, frames);
+        std::fill(out + got * outChannels, out + frames * outChannels, 0.0f);
         const float target = targetGain.load(std::memory_order_relaxed);
-        // Nothing sounds before a play or between plays, so a jump there cannot click.
-        if (gainJump.exchange(false) || frames == 0) gain = target;
-        if (frames == 0) return;
+        // Sound that follows silence starts at its volume: a jump there cannot click.
+        if (silentBefore || got == 0) gain = target;
         const float step = 1.0f / rampFrames;
-        for (int i = 0; i < frames; ++i) {
+        for (int i = 0; i < got; ++i) {
             if (gain < target)
                 gain = std::min(target, gain + step);
             else if (gain > target)
@@ -173,6 +131,44 @@ struct MediaPlayer::Impl {
             out[2 * i] *= gain;
             out[2 * i + 1] *= gain;
         }
+        silentBefore = got < frames;
+        lastCallbackNs.store(nowNs(), std::memory_order_relaxed);
+        if (playing.load(std::memory_order_relaxed)) wake.release();
+    }
+
+    void decodeLoop() {
+        // Best effort: a busy machine should delay the GUI before the sound.
+        setpriority(PRIO_PROCESS, gettid(), -10);
+        std::unique_lock lock(mutex);
+        while (!quit) {
+            if (playing && decodeStep()) continue;
+            lock.unlock();
+            wake.try_acquire_for(std::chrono::milliseconds(20));
+            lock.lock();
+        }
+    }
+
+    // Queues the running play's next frames; false when the ring has no room.
+    bool decodeStep() {
+        if (dev && SDL_GetAudioDeviceStatus(dev) == SDL_AUDIO_STOPPED) {
+            fail(errorHardware, lostOutputMessage());
+            return true;
+        }
+        const int frames = int(std::min<int64_t>(ring.space(), decodeFrames));
+        if (frames < decodeFrames / 4) return false;
+        const int got = decoder->read(chunk.data(), frames);
+        if (got < 0) {
+            fail(errorDecode, decoder->error());
+            return true;
+        }
+        ring.push(chunk.data(), got);
+        if (got < frames || decoder->finished()) {
+            // The play has reached its end; its queued tail still sounds.
+            playing = false;
+            ended = true;
+            postNotice(0, QString());
+        }
+        return true;
     }
 
     void fail(int code, const QString& message) {
@@ -186,24 +182,28 @@ struct MediaPlayer::Impl {
             QCoreApplication::postEvent(q, new NoticeEvent(code, message));
     }
 
-    static QString tr(const char* text) { return QString::fromUtf8(text); }
-    static QString lostOutputMessage() {
-        return tr("Die Audioausgabe ist ausgefallen (Soundserver nicht erreichbar)");
+    // Ends a running play and silences it at once, its notice posted before this returns;
+    // the mutex is held.
+    void haltPlay() {
+        if (!playing) return;
+        playing = false;
+        ring.dropQueued();
+        postNotice(0, QString());
     }
 
-    // A play on a device that is going away has failed, whether or not its callback noticed.
+    // A play on a device that is going away has failed, whether or not the decoder noticed.
     void dropDevice() {
-        if (playing) fail(errorHardware, lostOutputMessage());
-        closeDevice();
+        SDL_AudioDeviceID old = 0;
+        {
+            std::lock_guard lock(mutex);
+            if (playing) fail(errorHardware, lostOutputMessage());
+            ring.dropQueued(); // nothing old sounds on the next device
+            std::swap(old, dev);
+        }
+        if (old) SDL_CloseAudioDevice(old); // joins the audio thread
     }
 
     bool deviceLost() const { return dev && SDL_GetAudioDeviceStatus(dev) == SDL_AUDIO_STOPPED; }
-
-    void closeDevice() {
-        if (!dev) return;
-        SDL_CloseAudioDevice(dev);
-        dev = 0;
-    }
 
     // Opens this player's device once; reopens it when the sound server went away.
     QString ensureDevice() {
@@ -232,33 +232,14 @@ struct MediaPlayer::Impl {
         want.callback = &Impl::callback;
         want.userdata = this;
         SDL_AudioSpec have{};
-        dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (!dev) return false;
-        SDL_PauseAudioDevice(dev, 0);
-        return true;
-    }
-
-    // Ends a running play at once; its notice is posted before this returns.
-    void haltPlay() {
-        if (dev) SDL_LockAudioDevice(dev);
-        playing = false;
-        if (dev) SDL_UnlockAudioDevice(dev);
-        postNotice(0, QString());
-    }
-
-    void releaseFile() {
-        if (deviceId) unregisterAudioDevice(deviceId);
-        deviceId = 0;
-        if (stream) SDL_FreeAudioStream(stream);
-        stream = nullptr;
-        if (mh) {
-            mpg123_close(mh);
-            mpg123_delete(mh);
+        const SDL_AudioDeviceID opened = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (!opened) return false;
+        {
+            std::lock_guard lock(mutex);
+            dev = opened;
         }
-        mh = nullptr;
-        lengthMs = 0;
-        rate = 0;
-        channels = 0;
+        SDL_PauseAudioDevice(opened, 0);
+        return true;
     }
 
     void extraNotice() {
@@ -266,17 +247,29 @@ struct MediaPlayer::Impl {
             QCoreApplication::postEvent(q, new NoticeEvent(0, QString()));
         notifyOverride.reset();
     }
+
+    void playFailed(bool notify, int code, const QString& message) {
+        error = code;
+        errorMessage = message;
+        if (notify) QCoreApplication::postEvent(q, new NoticeEvent(error, errorMessage));
+    }
 };
 
 MediaPlayer::MediaPlayer(QObject* parent) : QObject(parent), d(std::make_unique<Impl>()) {
     d->q = this;
-    initDecoder();
     allPlayers().push_back(this);
+    d->thread = std::thread([impl = d.get()] { impl->decodeLoop(); });
 }
 
 MediaPlayer::~MediaPlayer() {
-    d->closeDevice(); // joins the audio thread before anything it uses goes
-    d->releaseFile();
+    {
+        std::lock_guard lock(d->mutex);
+        d->quit = true;
+    }
+    d->wake.release();
+    d->thread.join();
+    if (d->dev) SDL_CloseAudioDevice(d->dev); // joins the audio thread before the ring goes
+    if (d->deviceId) unregisterAudioDevice(d->deviceId);
     std::erase(allPlayers(), this);
 }
 
@@ -292,63 +285,23 @@ void MediaPlayer::Open() {
 
     const QString name = FileName;
     auto failOpen = [&](const QString& cause) {
-        d->releaseFile();
         d->error = errorDecode;
-        d->errorMessage =
-            QString::fromUtf8("Die Datei %1 kann nicht geöffnet werden: %2").arg(name, cause);
+        d->errorMessage = tr("Die Datei %1 kann nicht geöffnet werden: %2").arg(name, cause);
         d->notifyOverride.reset();
         throw Exception(d->errorMessage);
     };
-
-    const QFileInfo info(name);
-    if (name.isEmpty()) failOpen(QString::fromUtf8("kein Dateiname angegeben"));
-    if (!info.exists()) failOpen(QString::fromUtf8("Datei nicht gefunden"));
-    if (info.isDir()) failOpen(QString::fromUtf8("das ist ein Ordner"));
-
-    int rc = MPG123_OK;
-    d->mh = mpg123_new(nullptr, &rc);
-    if (!d->mh) failOpen(QString::fromUtf8(mpg123_plain_strerror(rc)));
-    mpg123_param(d->mh, MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0);
-    mpg123_format_none(d->mh);
-    const long* rates = nullptr;
-    size_t rateCount = 0;
-    mpg123_rates(&rates, &rateCount);
-    for (size_t i = 0; i < rateCount; ++i)
-        mpg123_format(d->mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
-
-    if (mpg123_open(d->mh, QFile::encodeName(name).constData()) != MPG123_OK)
-        failOpen(QString::fromUtf8("Datei kann nicht gelesen werden (%1)")
-                     .arg(QString::fromUtf8(mpg123_strerror(d->mh))));
-    int encoding = 0;
-    if (mpg123_getformat(d->mh, &d->rate, &d->channels, &encoding) != MPG123_OK)
-        failOpen(QString::fromUtf8("keine gültigen MP3-Daten gefunden"));
-    // Without the encoder's Info tag only a full scan tells the exact length.
-    long encDelay = -1;
-    double unused = 0;
-    if (mpg123_getstate(d->mh, MPG123_ENC_DELAY, &encDelay, &unused) != MPG123_OK || encDelay < 0)
-        if (mpg123_scan(d->mh) != MPG123_OK)
-            failOpen(QString::fromUtf8("die MP3-Daten sind beschädigt (%1)")
-                         .arg(QString::fromUtf8(mpg123_strerror(d->mh))));
-    const off_t samples = mpg123_length(d->mh);
-    if (samples <= 0) failOpen(QString::fromUtf8("die Datei enthält keine Audiodaten"));
-    d->lengthMs = int(int64_t(samples) * 1000 / d->rate);
-    d->outLength = (int64_t(samples) * outRate + d->rate / 2) / d->rate;
-
+    QString cause;
+    std::unique_ptr<Mp3Decoder> decoder = Mp3Decoder::open(name, cause);
+    if (!decoder) failOpen(cause);
     const QString deviceError = d->ensureDevice();
-    if (!deviceError.isEmpty())
-        failOpen(QString::fromUtf8("keine Audioausgabe (%1)").arg(deviceError));
-    d->stream = SDL_NewAudioStream(AUDIO_F32SYS, Uint8(d->channels), int(d->rate), AUDIO_F32SYS,
-                                   outChannels, outRate);
-    if (!d->stream)
-        failOpen(QString::fromUtf8("Umwandlung nicht möglich (%1)")
-                     .arg(QString::fromUtf8(SDL_GetError())));
+    if (!deviceError.isEmpty()) failOpen(tr("keine Audioausgabe (%1)").arg(deviceError));
 
-    SDL_LockAudioDevice(d->dev);
-    d->decoderDone = false;
-    d->ended = false;
-    d->handedFrames = 0;
-    d->targetGain = 1.0f; // a newly opened device plays at full volume
-    SDL_UnlockAudioDevice(d->dev);
+    d->lengthMs = decoder->lengthMs();
+    {
+        std::lock_guard lock(d->mutex);
+        d->decoder = std::move(decoder);
+        d->ended = false;
+    }
     d->lastPosition = 0;
     Impl* impl = d.get();
     d->deviceId = registerAudioDevice(
@@ -361,37 +314,41 @@ void MediaPlayer::Open() {
 void MediaPlayer::Play() {
     const bool wantNotice = d->notifyOverride.value_or(true);
     d->notifyOverride.reset();
-    if (!d->mh) {
-        d->error = errorHardware;
-        d->errorMessage = QString::fromUtf8("Es ist keine Datei geöffnet");
-        if (wantNotice)
-            QCoreApplication::postEvent(this, new NoticeEvent(d->error, d->errorMessage));
-        return;
+    if (!d->decoder)
+        return d->playFailed(wantNotice, errorHardware, tr("Es ist keine Datei geöffnet"));
+    {
+        std::lock_guard lock(d->mutex);
+        d->haltPlay(); // a running play is superseded
     }
-    if (d->playing) d->haltPlay(); // the running play is superseded
     const QString deviceError = d->ensureDevice();
-    if (!deviceError.isEmpty()) {
-        d->error = errorHardware;
-        d->errorMessage =
-            QString::fromUtf8("Die Audioausgabe kann nicht geöffnet werden: %1").arg(deviceError);
-        if (wantNotice)
-            QCoreApplication::postEvent(this, new NoticeEvent(d->error, d->errorMessage));
-        return;
-    }
+    if (!deviceError.isEmpty())
+        return d->playFailed(
+            wantNotice, errorHardware,
+            tr("Die Audioausgabe kann nicht geöffnet werden: %1").arg(deviceError));
     d->error = 0;
     d->errorMessage.clear();
-    d->lastPosition = Position();
-    SDL_LockAudioDevice(d->dev);
-    d->noticeOwed = wantNotice;
-    d->gainJump = true;
-    d->playing = true;
-    SDL_UnlockAudioDevice(d->dev);
+    d->lastPosition = 0;
+    {
+        std::lock_guard lock(d->mutex);
+        if (!d->decoder->rewind())
+            return d->playFailed(wantNotice, errorDecode,
+                                 tr("Die Datei kann nicht von vorn gespielt werden"));
+        // After a natural end the new frames queue right behind the old play's tail.
+        d->playStart = d->ring.written();
+        d->ended = false;
+        d->noticeOwed = wantNotice;
+        d->playing = true;
+    }
+    d->wake.release();
 }
 
 void MediaPlayer::Stop() {
-    if (d->mh) {
+    if (d->decoder) {
         d->lastPosition = Position();
-        d->haltPlay();
+        std::lock_guard lock(d->mutex);
+        d->playing = false;
+        d->ring.dropQueued(); // also a finished play's tail
+        d->postNotice(0, QString());
     }
     d->error = 0;
     d->errorMessage.clear();
@@ -399,10 +356,16 @@ void MediaPlayer::Stop() {
 }
 
 void MediaPlayer::Close() {
-    if (d->mh) {
-        // After a natural end nothing is cut: the tail already handed to the output sounds on.
-        d->haltPlay();
-        d->releaseFile();
+    if (d->decoder) {
+        {
+            // A running play is cut; after a natural end the queued tail sounds on.
+            std::lock_guard lock(d->mutex);
+            d->haltPlay();
+            d->decoder.reset();
+        }
+        unregisterAudioDevice(d->deviceId);
+        d->deviceId = 0;
+        d->lengthMs = 0;
     }
     d->lastPosition = 0;
     d->error = 0;
@@ -411,7 +374,7 @@ void MediaPlayer::Close() {
 }
 
 int MediaPlayer::Length() const {
-    return d->mh ? d->lengthMs : 0;
+    return d->decoder ? d->lengthMs : 0;
 }
 
 int MediaPlayer::TrackLength(int track) const {
@@ -419,11 +382,12 @@ int MediaPlayer::TrackLength(int track) const {
 }
 
 int MediaPlayer::Position() const {
-    if (!d->mh) return 0;
+    if (!d->decoder) return 0;
     if (d->ended.load()) return d->lengthMs;
-    if (!d->playing) return d->lastPosition;
-    // What the output still holds: our buffer and the server's, about two periods.
-    const int64_t handed = d->handedFrames.load(std::memory_order_relaxed);
+    if (!d->playing.load()) return d->lastPosition;
+    // Frames of this play the callback took, less what the output still holds: the callback's
+    // buffer and the server's, about two periods.
+    const int64_t handed = d->ring.read() - d->playStart;
     const int64_t sinceCallback =
         (nowNs() - d->lastCallbackNs.load(std::memory_order_relaxed)) * outRate / 1000000000;
     const int64_t heard =

@@ -32,11 +32,12 @@ ToneFile tone(double frequency, int ms, double amplitude = 0.5, int rate = 44100
     return toneFile(spec);
 }
 
-// Waits for the running play's notice, then lets the output drain into the recording.
+// Waits for the running play's notice, then lets the output drain into the recording: the
+// notice comes when the last frame is queued, a few hundred milliseconds before it sounds.
 Recording recordToEnd(Recorder& rec, MediaPlayer& player) {
     QSignalSpy notices(&player, &MediaPlayer::OnNotify);
     if (!notices.wait(player.Length() + 5000)) qWarning("no notice");
-    const int64_t until = rec.now() + Recorder::toFrames(200);
+    const int64_t until = rec.now() + Recorder::toFrames(500);
     if (!QTest::qWaitFor([&] { return rec.frames() > until; }, 5000)) qWarning("recorder stalled");
     return rec.recording();
 }

@@ -1,0 +1,147 @@
+// The MP3 decoder behind the media player: opening with the exact length (a full scan when
+// the encoder left no gapless tag), decoding, rate and channel conversion, rewinding.
+#include "platform/audiodecoder.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+QString tr(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+void initDecoder() {
+    static bool done = [] {
+        mpg123_init();
+        return true;
+    }();
+    (void)done;
+}
+} // namespace
+
+std::unique_ptr<Mp3Decoder> Mp3Decoder::open(const QString& path, QString& cause) {
+    const QFileInfo info(path);
+    if (path.isEmpty())
+        cause = tr("kein Dateiname angegeben");
+    else if (!info.exists())
+        cause = tr("Datei nicht gefunden");
+    else if (info.isDir())
+        cause = tr("das ist ein Ordner");
+    if (!cause.isEmpty()) return nullptr;
+
+    initDecoder();
+    std::unique_ptr<Mp3Decoder> d(new Mp3Decoder);
+    int rc = MPG123_OK;
+    d->mh = mpg123_new(nullptr, &rc);
+    if (!d->mh) {
+        cause = QString::fromUtf8(mpg123_plain_strerror(rc));
+        return nullptr;
+    }
+    mpg123_param(d->mh, MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0);
+    mpg123_format_none(d->mh);
+    const long* rates = nullptr;
+    size_t rateCount = 0;
+    mpg123_rates(&rates, &rateCount);
+    for (size_t i = 0; i < rateCount; ++i)
+        mpg123_format(d->mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+
+    if (mpg123_open(d->mh, QFile::encodeName(path).constData()) != MPG123_OK) {
+        cause = tr("Datei kann nicht gelesen werden (%1)")
+                    .arg(QString::fromUtf8(mpg123_strerror(d->mh)));
+        return nullptr;
+    }
+    long rate = 0;
+    int channels = 0;
+    int encoding = 0;
+    if (mpg123_getformat(d->mh, &rate, &channels, &encoding) != MPG123_OK) {
+        cause = tr("keine gültigen MP3-Daten gefunden");
+        return nullptr;
+    }
+    // Without the encoder's Info tag only a full scan tells the exact length.
+    long encDelay = -1;
+    double unused = 0;
+    if (mpg123_getstate(d->mh, MPG123_ENC_DELAY, &encDelay, &unused) != MPG123_OK || encDelay < 0) {
+        if (mpg123_scan(d->mh) != MPG123_OK) {
+            cause = tr("die MP3-Daten sind beschädigt (%1)")
+                        .arg(QString::fromUtf8(mpg123_strerror(d->mh)));
+            return nullptr;
+        }
+    }
+    const off_t samples = mpg123_length(d->mh);
+    if (samples <= 0) {
+        cause = tr("die Datei enthält keine Audiodaten");
+        return nullptr;
+    }
+    d->length = int(int64_t(samples) * 1000 / rate);
+    d->outLength = (int64_t(samples) * outRate + rate / 2) / rate;
+    d->stream = SDL_NewAudioStream(AUDIO_F32SYS, Uint8(channels), int(rate), AUDIO_F32SYS,
+                                   outChannels, outRate);
+    if (!d->stream) {
+        cause = tr("Umwandlung nicht möglich (%1)").arg(QString::fromUtf8(SDL_GetError()));
+        return nullptr;
+    }
+    return d;
+}
+
+Mp3Decoder::~Mp3Decoder() {
+    if (stream) SDL_FreeAudioStream(stream);
+    if (mh) {
+        mpg123_close(mh);
+        mpg123_delete(mh);
+    }
+}
+
+bool Mp3Decoder::rewind() {
+    if (!started) return true;
+    started = false;
+    SDL_AudioStreamClear(stream);
+    produced = 0;
+    decoderDone = false;
+    return mpg123_seek(mh, 0, SEEK_SET) >= 0;
+}
+
+int Mp3Decoder::read(float* out, int frames) {
+    constexpr int frameBytes = outChannels * int(sizeof(float));
+    started = true;
+    frames = int(std::min<int64_t>(frames, outLength - produced));
+    int got = 0;
+    while (got < frames) {
+        const int bytes =
+            SDL_AudioStreamGet(stream, out + got * outChannels, (frames - got) * frameBytes);
+        if (bytes > 0) {
+            got += bytes / frameBytes;
+            continue;
+        }
+        if (bytes < 0) {
+            failure =
+                tr("Die Wiedergabe ist fehlgeschlagen: %1").arg(QString::fromUtf8(SDL_GetError()));
+            return -1;
+        }
+        if (decoderDone) break;
+        size_t done = 0;
+        const int rc =
+            mpg123_read(mh, decodeBuffer.data(), decodeBuffer.size() * sizeof(float), &done);
+        if (done > 0 && SDL_AudioStreamPut(stream, decodeBuffer.data(), int(done)) < 0) {
+            failure =
+                tr("Die Wiedergabe ist fehlgeschlagen: %1").arg(QString::fromUtf8(SDL_GetError()));
+            return -1;
+        }
+        if (rc == MPG123_DONE) {
+            // The converter's flush keeps back its last few milliseconds: push silence
+            // through it and cut at the file's exact length instead.
+            decoderDone = true;
+            std::fill(decodeBuffer.begin(), decodeBuffer.end(), 0.0f);
+            SDL_AudioStreamPut(stream, decodeBuffer.data(),
+                               int(decodeBuffer.size() * sizeof(float)));
+            SDL_AudioStreamFlush(stream);
+        } else if (rc != MPG123_OK && rc != MPG123_NEW_FORMAT) {
+            failure = tr("Die MP3-Daten können nicht dekodiert werden: %1")
+                          .arg(QString::fromUtf8(mpg123_strerror(mh)));
+            return -1;
+        }
+    }
+    produced += got;
+    return got;
+}

@@ -1,0 +1,63 @@
+// A lock-free ring of stereo float frames between a player's decoder thread (the one producer)
+// and its audio callback (the one consumer), so the callback only copies and never waits.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+class AudioRing {
+public:
+    static constexpr int channels = 2;
+
+    explicit AudioRing(int capacityFrames)
+        : capacity(capacityFrames), data(size_t(capacityFrames) * channels) {}
+
+    // Producer side. Indices count frames since the ring was made and never go back, so a
+    // play can be told by the index its first frame was written at.
+    int64_t written() const { return writeIndex.load(std::memory_order_relaxed); }
+    int64_t space() const {
+        return capacity - (writeIndex.load(std::memory_order_relaxed) -
+                           readIndex.load(std::memory_order_acquire));
+    }
+    void push(const float* frames, int count) {
+        int64_t w = writeIndex.load(std::memory_order_relaxed);
+        for (int done = 0; done < count;) {
+            const int at = int(w % capacity);
+            const int n = std::min(count - done, capacity - at);
+            std::copy_n(frames + done * channels, n * channels, data.begin() + at * channels);
+            done += n;
+            w += n;
+        }
+        writeIndex.store(w, std::memory_order_release);
+    }
+    // The consumer skips everything pushed so far; only while no push can run at the same time.
+    void dropQueued() {
+        dropMark.store(writeIndex.load(std::memory_order_relaxed), std::memory_order_release);
+    }
+
+    // Consumer side: copies up to `count` frames to `out` and returns how many.
+    int pop(float* out, int count) {
+        const int64_t r = std::max(readIndex.load(std::memory_order_relaxed),
+                                   dropMark.load(std::memory_order_acquire));
+        const int n = int(std::min<int64_t>(count, writeIndex.load(std::memory_order_acquire) - r));
+        for (int done = 0; done < n;) {
+            const int at = int((r + done) % capacity);
+            const int chunk = std::min(n - done, capacity - at);
+            std::copy_n(data.begin() + at * channels, chunk * channels, out + done * channels);
+            done += chunk;
+        }
+        readIndex.store(r + n, std::memory_order_release);
+        return n;
+    }
+    // Frames the consumer has taken or skipped so far.
+    int64_t read() const { return readIndex.load(std::memory_order_acquire); }
+
+private:
+    const int capacity;
+    std::vector<float> data;
+    std::atomic<int64_t> writeIndex{0};
+    std::atomic<int64_t> readIndex{0};
+    std::atomic<int64_t> dropMark{0};
+};
