@@ -197,4 +197,10 @@ private:
     void readSettings();
     // Restores both lists from the files their path fields name (playlists/).
     void restoreLists();
+
+    // continuous/
+    // Songs that advances passed over and named in a box since the last start: each is named
+    // once, not at every round of the list.
+    QStringList reportedUnplayable;
+    friend struct ContinuousAccess;
 };

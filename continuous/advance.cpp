@@ -46,14 +46,20 @@ void advance(TfrmMusik& frm) {
             passedOver << passedOverLine(song, e.message());
             continue;
         }
+        frm.TrackBarPlayer2Change(&frm); // from its first sample at the slider's volume
         player->Play();
         frm.TrackBarPlayer2Change(&frm);
         for (const ContinuousList& l : continuousLists(frm))
             l.bar->setRange(0, player->TrackLength(1));
         frm.AutoWeiter = true;
-        if (!passedOver.isEmpty())
+        QStringList& reported = ContinuousAccess::reportedUnplayable(frm);
+        QStringList news;
+        for (const QString& line : passedOver)
+            if (!reported.contains(line)) news << line;
+        reported << news;
+        if (!news.isEmpty())
             throw Exception(QString::fromUtf8("Übersprungen, weil nicht spielbar:\n") +
-                            passedOver.join('\n'));
+                            news.join('\n'));
         return;
     }
     // An emptied list simply ends the music; a list of unplayable songs says so.

@@ -18,6 +18,11 @@ struct ContinuousList {
     bool processesEventsOnStart;
 };
 
+// The continuous player's own state in the window.
+struct ContinuousAccess {
+    static QStringList& reportedUnplayable(TfrmMusik& frm) { return frm.reportedUnplayable; }
+};
+
 // Index 0 is the background list, 1 the break list.
 std::array<ContinuousList, 2> continuousLists(const TfrmMusik& frm);
 

@@ -15,11 +15,14 @@ const QColor clRed(255, 0, 0);
 bool openSelected(TfrmMusik& frm, ListBox* list) {
     const int selected = list->selectedIndex();
     if (selected < 0) return false;
+    ContinuousAccess::reportedUnplayable(frm).clear();
     frm.SongIndex = selected;
     frm.MediaPlayer2->FileName = list->item(selected)->text();
     frm.SongIndex = frm.SongIndex + 1;
     if (!fileExists(frm.MediaPlayer2->FileName)) return false;
     frm.MediaPlayer2->Open();
+    // A new device starts at full volume; the song must not blare until the volume follows.
+    frm.TrackBarPlayer2Change(&frm);
     frm.MediaPlayer2->Play();
     return true;
 }

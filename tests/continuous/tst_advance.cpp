@@ -1,0 +1,253 @@
+// The continuous player as heard at the sound server: songs in list order through
+// "temp.mp3", the wrap to the top, songs that cannot be played passed over, an emptied list,
+// and both players sounding at once at their own sliders' levels.
+#include "helpers.h"
+#include "support/recorder.h"
+
+#include <QFile>
+#include <QSignalSpy>
+
+namespace {
+constexpr int songMs = 500;
+const double frequencies[] = {440, 660, 880, 1100};
+
+ToneFile song(int n) {
+    return tone(frequencies[n], songMs);
+}
+
+// Empty when the tones `heard` (indices into `frequencies`) follow one another from `from`
+// without a pause, each at about `level`; otherwise what went wrong.
+QString heardInOrder(const Recording& r, int64_t from, const QList<int>& heard, double level) {
+    int64_t cursor = from;
+    int64_t expectedStart = -1;
+    for (int k = 0; k < heard.size(); ++k) {
+        const double f = frequencies[heard[k]];
+        const int64_t onset = r.toneOnset(f, cursor);
+        if (onset < 0) return QString("song %1 (%2 Hz) not heard").arg(k).arg(f);
+        if (expectedStart >= 0 && qAbs(onset - expectedStart) > Recorder::toFrames(60))
+            return QString("song %1 (%2 Hz) began %3 ms off")
+                .arg(k)
+                .arg(f)
+                .arg(Recorder::toMs(onset - expectedStart));
+        const int64_t a = onset + Recorder::toFrames(60);
+        const int64_t b = onset + Recorder::toFrames(songMs - 60);
+        const double got = r.level(f, a, b);
+        if (qAbs(got - level) > 0.15 * level)
+            return QString("song %1 (%2 Hz) at level %3, not %4").arg(k).arg(f).arg(got).arg(level);
+        for (double other : frequencies)
+            if (other != f && r.level(other, a, b) > 0.05)
+                return QString("song %1 (%2 Hz) mixed with %3 Hz").arg(k).arg(f).arg(other);
+        expectedStart = onset + Recorder::toFrames(songMs);
+        cursor = onset + Recorder::toFrames(songMs - 60);
+    }
+    return {};
+}
+} // namespace
+
+class TestAdvance : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void songsFollowInListOrder_data();
+    void songsFollowInListOrder();
+    void unplayableSongsArePassedOver_data();
+    void unplayableSongsArePassedOver();
+    void noPlayableSongStopsWithAMessage();
+    void emptiedListStopsAtTheWrap();
+    void bothPlayersSoundAtTheirOwnLevels();
+
+private:
+    // Plays `list` (in the list `which`) from `startAt` until `songs` songs have ended; the
+    // advances are then `songs` entries on.
+    Recording play(TfrmMusik& frm, int which, const QStringList& list, int startAt, int songs,
+                   int64_t* from, std::function<void()> duringFirst = {});
+    Recorder rec;
+};
+
+void TestAdvance::initTestCase() {
+    QVERIFY2(rec.start(), "parec records nothing");
+}
+
+Recording TestAdvance::play(TfrmMusik& frm, int which, const QStringList& list, int startAt,
+                            int songs, int64_t* from, std::function<void()> duringFirst) {
+    const ContinuousList target = continuousLists(frm)[which];
+    target.list->setEntries(list);
+    target.list->selectIndex(startAt);
+    QSignalSpy notices(frm.MediaPlayer2, &MediaPlayer::OnNotify);
+    *from = rec.now();
+    clickButton(target.play);
+    if (duringFirst) duringFirst();
+    // Once `songs` songs have ended the next one plays, so these are recorded whole.
+    if (!QTest::qWaitFor([&] { return notices.count() >= songs; }, songs * songMs + 10000))
+        qWarning("only %d songs ended", int(notices.count()));
+    const int64_t until = rec.now() + Recorder::toFrames(300);
+    if (!QTest::qWaitFor([&] { return rec.frames() > until; }, 5000)) qWarning("no recording");
+    return rec.recording();
+}
+
+void TestAdvance::songsFollowInListOrder_data() {
+    QTest::addColumn<int>("which");
+    QTest::addColumn<int>("songs"); // in the list: song(0) .. song(songs - 1)
+    QTest::addColumn<int>("startAt");
+    QTest::addColumn<int>("clickDuringFirst"); // an entry selected while the first plays, or -1
+    QTest::addColumn<QList<int>>("heard");
+    QTest::addColumn<int>("songIndex"); // once every song heard has ended
+    QTest::addColumn<int>("selected");
+
+    // The third song plays from "temp.mp3", so the wrap copies onto the file the device holds.
+    QTest::newRow("three songs, then the top")
+        << 0 << 3 << 0 << -1 << QList<int>{0, 1, 2, 0} << 2 << 1;
+    QTest::newRow("one song over and over") << 1 << 1 << 0 << -1 << QList<int>{0, 0, 0} << 1 << 0;
+    QTest::newRow("start at the last song") << 1 << 3 << 2 << -1 << QList<int>{2, 0, 1} << 3 << 2;
+    QTest::newRow("a click moves only the selection")
+        << 0 << 4 << 0 << 3 << QList<int>{0, 1, 2} << 4 << 3;
+}
+
+void TestAdvance::songsFollowInListOrder() {
+    QFETCH(int, which);
+    QFETCH(int, songs);
+    QFETCH(int, startAt);
+    QFETCH(int, clickDuringFirst);
+    QFETCH(QList<int>, heard);
+    QFETCH(int, songIndex);
+    QFETCH(int, selected);
+
+    ProgramFolder folder;
+    TfrmMusik frm;
+    frm.show();
+    // Each song starts at the slider's volume, also after an advance.
+    frm.TrackBarPlayer2->setValue(500);
+    QStringList list;
+    for (int n = 0; n < songs; ++n)
+        list << song(n).path;
+    ListBox* target = continuousLists(frm)[which].list;
+    int64_t from = 0;
+    const Recording r = play(frm, which, list, startAt, heard.size(), &from, [&] {
+        if (clickDuringFirst >= 0) target->selectIndex(clickDuringFirst);
+    });
+    const QString wrong = heardInOrder(r, from, heard, 0.25);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    VERIFY_STATE(frm, which == 0 ? Player::Background : Player::Break);
+    QCOMPARE(frm.SongIndex, songIndex);
+    QCOMPARE(target->selectedIndex(), selected);
+    QCOMPARE(frm.MediaPlayer2->FileName, folder.file("temp.mp3"));
+}
+
+void TestAdvance::unplayableSongsArePassedOver_data() {
+    QTest::addColumn<QString>("bad");
+    QTest::addColumn<int>("badAt");
+    QTest::addColumn<QList<int>>("heard");
+    QTest::addColumn<int>("songIndex");
+    // The list is song(0), song(1), song(2) with the bad entry put in at `badAt`. The notice
+    // whose advance raises the box ends that signal's delivery before the test's spy sees it,
+    // so one song more has ended when the spy has counted the songs heard.
+    QTest::newRow("missing file") << "/nirgends/fehlt.mp3" << 1 << QList<int>{0, 1, 2} << 3;
+    QTest::newRow("file that cannot be opened")
+        << corruptMp3File() << 1 << QList<int>{0, 1, 2} << 3;
+    // The copy before holds song(2): it must not sound again.
+    QTest::newRow("last entry missing, after a copy")
+        << "/nirgends/fehlt.mp3" << 3 << QList<int>{0, 1, 2, 0} << 3;
+}
+
+void TestAdvance::unplayableSongsArePassedOver() {
+    QFETCH(QString, bad);
+    QFETCH(int, badAt);
+    QFETCH(QList<int>, heard);
+    QFETCH(int, songIndex);
+
+    ProgramFolder folder;
+    TfrmMusik frm;
+    frm.show();
+    frm.TrackBarPlayer2->setValue(1000);
+    QStringList list{song(0).path, song(1).path, song(2).path};
+    list.insert(badAt, bad);
+    SeenBox box;
+    bool playingAtBox = false;
+    answerNextBox(&box,
+                  [&] { playingAtBox = frm.AutoWeiter && frm.MediaPlayer2->DeviceID() != 0; });
+    int64_t from = 0;
+    const Recording r = play(frm, 0, list, 0, heard.size(), &from);
+    const QString wrong = heardInOrder(r, from, heard, 0.5);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    QTRY_VERIFY(box.seen);
+    QCOMPARE(box.title, QString("MP3"));
+    QVERIFY2(box.text.contains(bad), qPrintable(box.text));
+    QVERIFY2(playingAtBox, "the box came before the music went on");
+    VERIFY_STATE(frm, Player::Background);
+    QCOMPARE(frm.SongIndex, songIndex);
+    QCOMPARE(frm.ListBox1->selectedIndex(), songIndex - 1);
+}
+
+void TestAdvance::noPlayableSongStopsWithAMessage() {
+    ProgramFolder folder;
+    TfrmMusik frm;
+    frm.show();
+    const QString own = folder.file("eigener Song.mp3");
+    QVERIFY(QFile::copy(song(0).path, own));
+    frm.ListBox1->setEntries({own, "/nirgends/fehlt.mp3"});
+    frm.ListBox1->selectIndex(0);
+    SeenBox box;
+    answerNextBox(&box);
+    clickButton(frm.btnMediaPlayer2Start);
+    QVERIFY(QFile::remove(own));
+    QTRY_VERIFY_WITH_TIMEOUT(box.seen, 10000);
+    QCOMPARE(box.title, QString("MP3"));
+    QVERIFY2(box.text.contains(own) && box.text.contains("/nirgends/fehlt.mp3"),
+             qPrintable(box.text));
+    VERIFY_STATE(frm, Player::Stopped);
+    QCOMPARE(frm.AktiveListe, frm.ListBox1);
+}
+
+void TestAdvance::emptiedListStopsAtTheWrap() {
+    ProgramFolder folder;
+    TfrmMusik frm;
+    frm.show();
+    frm.ListBox2->setEntries({song(0).path});
+    frm.ListBox2->selectIndex(0);
+    QSignalSpy notices(frm.MediaPlayer2, &MediaPlayer::OnNotify);
+    clickButton(frm.btnMediaPlayer2PausenMusikStart);
+    frm.ListBox2->setEntries({});
+    QTRY_COMPARE_WITH_TIMEOUT(notices.count(), 1, 10000);
+    Application::ProcessMessages();
+    VERIFY_STATE(frm, Player::Stopped);
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestAdvance::bothPlayersSoundAtTheirOwnLevels() {
+    ProgramFolder folder;
+    TfrmMusik frm;
+    frm.show();
+    const ToneFile background = tone(440, 3000), fanfare = tone(1100, 3000);
+    frm.TrackBarPlayer1->setValue(300);
+    frm.TrackBarPlayer2->setValue(800);
+    frm.EroeffnungFileName = fanfare.path;
+    frm.ListBox1->setEntries({background.path});
+    frm.ListBox1->selectIndex(0);
+    const int64_t from = rec.now();
+    clickButton(frm.btnMediaPlayer2Start);
+    clickButton(frm.btnPlayEroeffnung);
+    QTRY_VERIFY(rec.frames() > from + Recorder::toFrames(1200));
+    Recording r = rec.recording();
+    const int64_t onset = r.toneOnset(1100, from);
+    QVERIFY(onset >= 0);
+    const int64_t a = onset + Recorder::toFrames(100), b = onset + Recorder::toFrames(700);
+    QVERIFY2(qAbs(r.level(440, a, b) - 0.4) < 0.06,
+             qPrintable(QString::number(r.level(440, a, b))));
+    QVERIFY2(qAbs(r.level(1100, a, b) - 0.15) < 0.03,
+             qPrintable(QString::number(r.level(1100, a, b))));
+
+    // The slider changes the playing song at once and leaves the single title alone.
+    const int64_t moved = rec.now();
+    frm.TrackBarPlayer2->setValue(200);
+    QTRY_VERIFY(rec.frames() > moved + Recorder::toFrames(500));
+    r = rec.recording();
+    const int64_t c = moved + Recorder::toFrames(100), d = moved + Recorder::toFrames(450);
+    QVERIFY2(qAbs(r.level(440, c, d) - 0.1) < 0.02,
+             qPrintable(QString::number(r.level(440, c, d))));
+    QVERIFY2(qAbs(r.level(1100, c, d) - 0.15) < 0.03,
+             qPrintable(QString::number(r.level(1100, c, d))));
+    VERIFY_STATE(frm, Player::Background);
+}
+
+MUSIK_TEST_MAIN(TestAdvance)
+#include "tst_advance.moc"
