@@ -188,10 +188,12 @@ void TestMediaPlayer::endingCommandPostsNoticeBeforeReturning() {
         QVERIFY(stoppedAt > 0 && stoppedAt < player.Length());
         QTest::qWait(spec.durationMs);
         QCOMPARE(player.Position(), stoppedAt);
-    } else {
-        QTest::qWait(spec.durationMs);
+    } else if (command == "Play") {
+        // The superseding play starts from the beginning and gets its own notice at its end.
+        QTRY_COMPARE(notices.count(), 2);
+        QCOMPARE(player.Position(), player.Length());
     }
-    // A superseding Play gets its own notice at its end; the others get none further.
+    QTest::qWait(spec.durationMs);
     QCOMPARE(notices.count(), command == "Play" ? 2 : 1);
 }
 

@@ -61,9 +61,12 @@ private slots:
     void otherRatesPlayAtTheRightPitchAndSpeed_data();
     void otherRatesPlayAtTheRightPitchAndSpeed();
     void twoPlayersSoundAtTheirOwnVolumes();
-    void stopSilencesAtOnce();
+    void endingCommandSilencesAtOnce_data();
+    void endingCommandSilencesAtOnce();
+    void newPlayStartsAtTheLastVolume_data();
+    void newPlayStartsAtTheLastVolume();
     void blockedGuiThreadCausesNoGap();
-    void finishedSongsTailSoundsIntoTheNext();
+    void finishedSongsAreFollowedWithoutGap();
 
 private:
     Recorder rec;
@@ -161,21 +164,75 @@ void TestPlayback::twoPlayersSoundAtTheirOwnVolumes() {
                             .arg(highAfter)));
 }
 
-void TestPlayback::stopSilencesAtOnce() {
+void TestPlayback::endingCommandSilencesAtOnce_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("Stop") << "Stop";
+    QTest::newRow("Close") << "Close";
+    QTest::newRow("Open") << "Open";
+}
+
+// What the decoder had queued ahead of the output goes too.
+void TestPlayback::endingCommandSilencesAtOnce() {
+    QFETCH(QString, command);
     MediaPlayer player;
     player.FileName = tone(660, 2000).path;
     player.Open();
     player.Play();
     QTRY_VERIFY(player.Position() > 300);
     const int64_t stopped = rec.now();
-    player.Stop();
+    if (command == "Stop") player.Stop();
+    if (command == "Close") player.Close();
+    if (command == "Open") player.Open();
     const int64_t until = rec.now() + ms(300);
     QTRY_VERIFY(rec.frames() > until);
     const Recording r = rec.recording();
     const int64_t last = r.lastSound(stopped - ms(100), r.size());
     QVERIFY(last >= 0);
     QVERIFY2(Recorder::toMs(last - stopped) < 80,
-             qPrintable(QString("sound %1 ms after Stop").arg(Recorder::toMs(last - stopped))));
+             qPrintable(
+                 QString("sound %1 ms after %2").arg(Recorder::toMs(last - stopped)).arg(command)));
+}
+
+void TestPlayback::newPlayStartsAtTheLastVolume_data() {
+    QTest::addColumn<int>("volume");
+    QTest::newRow("0") << 0;
+    QTest::newRow("300") << 300;
+}
+
+// The handlers set the slider's volume only after Play, when the output may already have
+// started: the volume set on the file before must hold from the new file's first sample.
+void TestPlayback::newPlayStartsAtTheLastVolume() {
+    QFETCH(int, volume);
+    MediaPlayer player;
+    player.FileName = tone(750, 300).path;
+    player.Open();
+    setVolume(player, volume);
+    player.Close();
+    player.FileName = tone(1000, 700).path;
+    player.Open();
+    const int64_t start = rec.now();
+    player.Play();
+    QTRY_VERIFY(player.Position() > 50);
+    setVolume(player, volume);
+    const Recording r = recordToEnd(rec, player);
+    if (volume == 0) {
+        const int64_t heard = r.onset(start, 0.001);
+        QVERIFY2(heard < 0,
+                 qPrintable(QString("sound %1 ms after Play").arg(Recorder::toMs(heard - start))));
+        return;
+    }
+    const int64_t onset = r.onset(start);
+    QVERIFY(onset >= 0);
+    const double expected = 0.5 * volume / 1000.0;
+    const double level = r.steadyLevel(1000, onset, onset + ms(600));
+    QVERIFY2(qAbs(level - expected) < 0.1 * expected,
+             qPrintable(QString("level %1, expected %2").arg(level).arg(expected)));
+    // A hiccup of the machine can only make a window quieter, never louder.
+    const std::vector<double> levels = r.levels(1000, onset, onset + ms(600), 10);
+    const auto loudest = std::max_element(levels.begin(), levels.end());
+    QVERIFY2(*loudest < 1.1 * expected,
+             qPrintable(
+                 QString("level %1 at %2 ms").arg(*loudest).arg((loudest - levels.begin()) * 10)));
 }
 
 void TestPlayback::blockedGuiThreadCausesNoGap() {
@@ -193,41 +250,69 @@ void TestPlayback::blockedGuiThreadCausesNoGap() {
     const int64_t onset = r.onset(start);
     const int64_t last = r.lastSound(start, r.size());
     QVERIFY(onset >= 0);
-    QVERIFY(r.gaps(onset, last, 2.0).empty());
+    const std::vector<Recording::Gap> gaps = r.gaps(onset, last, 2.0);
+    QVERIFY2(gaps.empty(),
+             qPrintable(QString("%1 ms gap %2 ms after the start")
+                            .arg(gaps.empty() ? 0 : gaps.front().ms())
+                            .arg(Recorder::toMs(gaps.empty() ? 0 : gaps.front().start - onset))));
     for (double level : r.levels(400, onset + ms(20), last - ms(20), 20))
         QVERIFY(level > 0.4);
     for (double level : r.levels(1300, onset + ms(20), last - ms(20), 20))
         QVERIFY(level > 0.15);
 }
 
-void TestPlayback::finishedSongsTailSoundsIntoTheNext() {
-    const ToneFile a = tone(600, 700);
-    const ToneFile b = tone(900, 500);
+// Each natural end's notice opens and plays the next tone on the same player, as the
+// continuous player does: the finished song's queued tail covers the handler, so the tones
+// join without silence, and the new play's Position counts from its own first sample.
+void TestPlayback::finishedSongsAreFollowedWithoutGap() {
+    const std::vector<double> frequencies{400, 1000, 1600, 2200};
+    std::vector<ToneFile> songs;
+    for (double f : frequencies)
+        songs.push_back(tone(f, 500));
     MediaPlayer player;
-    player.FileName = a.path;
+    player.FileName = songs[0].path;
     player.Open();
-    int notices = 0;
+    size_t notices = 0;
     connect(&player, &MediaPlayer::OnNotify, this, [&] {
-        if (++notices > 1) return;
+        if (++notices >= songs.size()) return;
         player.Close();
-        player.FileName = b.path;
+        player.FileName = songs[notices].path;
         player.Open();
         player.Play();
     });
     const int64_t start = rec.now();
     player.Play();
-    QTRY_COMPARE_WITH_TIMEOUT(notices, 2, 5000);
-    const int64_t until = rec.now() + ms(200);
+    QTRY_VERIFY_WITH_TIMEOUT(notices == 1 && player.Position() > 250, 5000);
+    const int secondPosition = player.Position();
+    const int64_t secondSampled = rec.now();
+    QTRY_COMPARE_WITH_TIMEOUT(notices, songs.size(), 10000);
+    const int64_t until = rec.now() + ms(500);
     QTRY_VERIFY(rec.frames() > until);
     const Recording r = rec.recording();
-    const int64_t aStart = r.toneOnset(600, start);
-    const int64_t bStart = r.toneOnset(900, start);
-    QVERIFY(aStart >= 0 && bStart > aStart);
-    const int64_t aLast = r.lastSound(aStart, bStart);
-    QVERIFY2(Recorder::toMs(aLast - aStart) > a.lengthMs() - 15,
-             qPrintable(QString("first song heard for %1 ms").arg(Recorder::toMs(aLast - aStart))));
-    const std::vector<Recording::Gap> gaps = r.gaps(aStart, r.lastSound(bStart, r.size()), 2.0);
-    qInfo("advance gap: %.1f ms", gaps.empty() ? 0.0 : gaps.front().ms());
+
+    std::vector<int64_t> onsets;
+    for (double f : frequencies)
+        onsets.push_back(r.toneOnset(f, onsets.empty() ? start : onsets.back() + ms(250)));
+    QVERIFY(std::is_sorted(onsets.begin(), onsets.end()) && onsets.front() >= start);
+    const int64_t aLast = r.lastSound(onsets[0], onsets[1]);
+    QVERIFY2(
+        Recorder::toMs(aLast - onsets[0]) > songs[0].lengthMs() - 15,
+        qPrintable(QString("first song heard for %1 ms").arg(Recorder::toMs(aLast - onsets[0]))));
+    const int heard = int(Recorder::toMs(secondSampled - onsets[1]));
+    qInfo("second song: Position %d ms, heard %d ms", secondPosition, heard);
+    QVERIFY2(qAbs(secondPosition - heard) < 80,
+             qPrintable(QString("Position %1 ms, heard %2 ms").arg(secondPosition).arg(heard)));
+
+    // A loaded machine may hold up one handler past the queued tail; a player that leaves a
+    // gap at every advance fails.
+    int gapped = 0;
+    QStringList found;
+    for (const Recording::Gap& gap : r.gaps(onsets[0], r.lastSound(onsets.back(), r.size()), 1.0)) {
+        found << QString::number(gap.ms(), 'f', 1);
+        if (gap.ms() >= 5) ++gapped;
+    }
+    qInfo("gaps at the advances (ms): %s", qPrintable(found.join(' ')));
+    QVERIFY2(gapped <= 1, qPrintable(found.join(' ')));
 }
 
 MUSIK_TEST_MAIN(TestPlayback)
