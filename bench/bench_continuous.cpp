@@ -1,0 +1,104 @@
+// The advance gap of the continuous player: from the last sample of one song to the first of
+// the next, at the sound server's monitor, with 5 MB songs copied to "temp.mp3" each time.
+#include "app/musik.h"
+#include "platform/mediaplayer.h"
+#include "support/audio_fixtures.h"
+#include "support/recorder.h"
+#include "support/testenv.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+constexpr int advances = 20;
+constexpr int songMs = 1000;
+constexpr qint64 songBytes = 5 * 1024 * 1024;
+
+// The tone behind an ID3v2 tag of padding, as cover art makes real songs this big.
+QString bigSong(const ProgramFolder& folder, double frequency) {
+    ToneSpec spec;
+    spec.frequency = frequency;
+    spec.durationMs = songMs;
+    QFile tone(toneFile(spec).path);
+    if (!tone.open(QIODevice::ReadOnly)) return {};
+    const QByteArray mp3 = tone.readAll();
+    const qint64 tagSize = songBytes - mp3.size() - 10;
+    QByteArray tag("ID3\x03\x00\x00", 6);
+    for (int shift = 21; shift >= 0; shift -= 7)
+        tag.append(char((tagSize >> shift) & 0x7f));
+    tag.append(QByteArray(tagSize, '\0'));
+    const QString path = folder.file(QString("song%1.mp3").arg(frequency));
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(tag + mp3) != songBytes) return {};
+    return path;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    Application app(argc, argv);
+    ProgramFolder folder;
+    const double frequencies[] = {440, 660};
+    const QStringList songs{bigSong(folder, frequencies[0]), bigSong(folder, frequencies[1])};
+    if (songs.contains(QString())) {
+        std::fprintf(stderr, "cannot write the songs\n");
+        return 1;
+    }
+    Recorder rec;
+    if (!rec.start()) {
+        std::fprintf(stderr, "parec records nothing\n");
+        return 1;
+    }
+    TfrmMusik frm;
+    frm.TrackBarPlayer2->setValue(1000);
+    frm.ListBox1->setEntries(songs);
+    frm.ListBox1->selectIndex(0);
+    QSignalSpy notices(frm.MediaPlayer2, &MediaPlayer::OnNotify);
+    const int64_t from = rec.now();
+    frm.btnMediaPlayer2StartClick(&frm);
+    if (frm.MediaPlayer2->Length() != songMs) {
+        std::fprintf(stderr, "the tagged song lasts %d ms\n", frm.MediaPlayer2->Length());
+        return 1;
+    }
+    if (!QTest::qWaitFor([&] { return notices.count() >= advances; }, advances * songMs * 3)) {
+        std::fprintf(stderr, "only %d advances\n", int(notices.count()));
+        return 1;
+    }
+    const int64_t until = rec.now() + Recorder::toFrames(300);
+    if (!QTest::qWaitFor([&] { return rec.frames() > until; }, 5000)) return 1;
+    frm.btnMediaplayer2StopClick(&frm);
+    const Recording r = rec.recording();
+
+    // Each advance's gap: the silence just before the next song's tone begins.
+    std::vector<double> gaps;
+    int64_t onset = r.toneOnset(frequencies[0], from);
+    for (int k = 1; k <= advances && onset >= 0; ++k) {
+        const int64_t next =
+            r.toneOnset(frequencies[k % 2], onset + Recorder::toFrames(songMs / 2));
+        if (next < 0) break;
+        double silent = 0;
+        for (const Recording::Gap& g :
+             r.gaps(next - Recorder::toFrames(songMs / 2), next + Recorder::toFrames(50), 0.2))
+            silent += g.ms();
+        gaps.push_back(silent);
+        onset = next;
+    }
+    if (int(gaps.size()) != advances) {
+        std::fprintf(stderr, "heard %d advances of %d\n", int(gaps.size()), advances);
+        return 1;
+    }
+    std::printf("RESULT advance_gap_ms_median %.2f ms median silence between songs over %d "
+                "advances, 5 MB songs copied to temp.mp3\n",
+                median(gaps), advances);
+    std::printf("RESULT advance_gap_ms_max %.2f ms longest silence between songs over %d "
+                "advances\n",
+                *std::max_element(gaps.begin(), gaps.end()), advances);
+    return 0;
+}
