@@ -38,6 +38,25 @@ const Scene scenes[] = {
              qWarning("the single title does not play");
          frm.Timer1Timer(&frm);
      }},
+    {"continuous_playing.png",
+     [](TfrmMusik& frm, ProgramFolder& folder) {
+         ToneSpec spec;
+         spec.durationMs = 8000;
+         QFile tone(toneFile(spec).path);
+         tone.open(QIODevice::ReadOnly);
+         const QByteArray bytes = tone.readAll();
+         QStringList songs;
+         for (const char* name : {"Galopp.mp3", "Trab am Abend.mp3", "Schritt und Takt.mp3"}) {
+             folder.write(name, bytes);
+             songs << folder.file(name);
+         }
+         frm.ListBox1->setEntries(songs);
+         frm.ListBox1->selectIndex(1);
+         frm.btnMediaPlayer2Start->click();
+         if (!QTest::qWaitFor([&] { return frm.MediaPlayer2->Position() > 3000; }, 10000))
+             qWarning("the background list does not play");
+         frm.Timer2Timer(&frm);
+     }},
 };
 } // namespace
 
