@@ -1,5 +1,7 @@
-// Measures the media player: start latency at the monitor, CPU against mpg123, Open time of
-// large files, memory with both players playing long files, and length exactness.
+// Measures the media player: start latency at the monitor, the gap when one song follows
+// another, CPU against mpg123, Open time of large files, memory with both players playing long
+// files, and length exactness.
+#include "platform/files.h"
 #include "platform/mediaplayer.h"
 #include "support/audio_fixtures.h"
 #include "support/recorder.h"
@@ -9,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
@@ -135,13 +138,74 @@ void startLatency(Recorder& rec) {
         player.Open();
         QTest::qWait(50);
         const int64_t asked = rec.now();
-        if (!playToEnd(player, 150)) continue;
+        if (!playToEnd(player, 500)) continue; // the queued tail has sounded too
         const int64_t heard = rec.recording().onset(asked);
         if (heard >= 0) latencies.push_back(Recorder::toMs(heard - asked));
     }
     std::printf("RESULT start_latency_ms_median %.1f ms Play to first sample at the monitor, "
                 "median of %zu (goal <= 30)\n",
                 median(latencies), latencies.size());
+}
+
+// 21 songs in a row on one player, each started by the previous one's notice after a 5 MB
+// copy, as the continuous player's handler does; the gap is the silence at each join.
+void advanceGap(Recorder& rec) {
+    const double frequencies[2] = {400, 1600};
+    ToneFile songs[2];
+    for (int i = 0; i < 2; ++i) {
+        ToneSpec spec;
+        spec.frequency = frequencies[i];
+        spec.durationMs = 400;
+        songs[i] = toneFile(spec);
+    }
+    QTemporaryDir dir;
+    const QString ballast = dir.filePath("ballast.mp3");
+    QFile file(ballast);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(5 << 20, 'x')) != 5 << 20) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(ballast));
+        return;
+    }
+    file.close();
+
+    constexpr int count = 21;
+    MediaPlayer player;
+    player.FileName = songs[0].path;
+    player.Open();
+    int notices = 0;
+    QObject::connect(&player, &MediaPlayer::OnNotify, [&] {
+        if (++notices >= count) return;
+        player.Close();
+        copyFile(ballast, dir.filePath("temp.mp3"));
+        player.FileName = songs[notices % 2].path;
+        player.Open();
+        player.Play();
+    });
+    QTest::qWait(100);
+    const int64_t start = rec.now();
+    player.Play();
+    if (!QTest::qWaitFor([&] { return notices >= count; }, count * 400 + 20000))
+        std::fprintf(stderr, "only %d of %d notices\n", notices, count);
+    const int64_t until = rec.now() + Recorder::toFrames(500);
+    if (!QTest::qWaitFor([&] { return rec.frames() > until; }, 5000))
+        std::fprintf(stderr, "the recording stalled\n");
+    const Recording r = rec.recording();
+
+    std::vector<int64_t> onsets{r.toneOnset(frequencies[0], start)};
+    for (int i = 1; i < count && onsets.back() >= 0; ++i)
+        onsets.push_back(r.toneOnset(frequencies[i % 2], onsets.back() + Recorder::toFrames(150)));
+    std::vector<double> gaps;
+    for (size_t i = 1; i < onsets.size() && onsets[i] >= 0; ++i) {
+        double silent = 0;
+        for (const Recording::Gap& gap : r.gaps(onsets[i - 1] + Recorder::toFrames(100),
+                                                onsets[i] + Recorder::toFrames(100), 0.5))
+            silent += gap.ms();
+        gaps.push_back(silent);
+    }
+    std::printf("RESULT player_advance_gap_ms_median %.1f ms silence where a song follows the "
+                "last on one player, median of %zu advances (goal <= 5)\n",
+                median(gaps), gaps.size());
+    std::printf("RESULT player_advance_gap_ms_max %.1f ms the longest of those silences\n",
+                gaps.empty() ? -1 : *std::max_element(gaps.begin(), gaps.end()));
 }
 
 void cpuAgainstMpg123() {
@@ -179,5 +243,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     startLatency(rec);
+    advanceGap(rec);
     return 0;
 }
