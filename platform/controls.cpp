@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPointer>
 
 Panel::Panel(QWidget* parent) : QFrame(parent) {
     setAutoFillBackground(true);
@@ -96,44 +97,59 @@ ListBox* listAt(const QWidget* from, const QPoint& global, QPoint* local) {
     }
     return nullptr;
 }
+
+// The list that the left button was pressed on, until it is released. Moves and the release
+// belong to it even when they reach another list (as events sent straight to that list do).
+QPointer<ListBox> pressedList;
 } // namespace
 
 void ListBox::mousePressEvent(QMouseEvent* event) {
     QListWidget::mousePressEvent(event);
     if (event->button() == Qt::LeftButton) {
-        pressed = true;
+        pressedList = this;
         dragging = false;
-        pressPos = event->position().toPoint();
+        pressPos = event->globalPosition().toPoint();
     }
 }
 
 void ListBox::mouseMoveEvent(QMouseEvent* event) {
-    if (!pressed || !(event->buttons() & Qt::LeftButton)) {
+    if (!pressedList || !(event->buttons() & Qt::LeftButton)) {
         QListWidget::mouseMoveEvent(event);
         return;
     }
-    const QPoint pos = event->position().toPoint();
+    pressedList->dragTo(event->globalPosition().toPoint());
+}
+
+void ListBox::dragTo(const QPoint& global) {
     if (!dragging) {
-        if ((pos - pressPos).manhattanLength() < QApplication::startDragDistance()) return;
+        if ((global - pressPos).manhattanLength() < QApplication::startDragDistance()) return;
         dragging = true;
         emit dragStarted();
     }
     QPoint local;
-    if (ListBox* target = listAt(this, viewport()->mapToGlobal(pos), &local)) {
+    if (ListBox* target = listAt(this, global, &local)) {
         bool accept = false;
         emit target->dragOver(this, local, accept);
     }
 }
 
 void ListBox::mouseReleaseEvent(QMouseEvent* event) {
-    const bool wasDragging = dragging;
-    pressed = dragging = false;
-    if (!wasDragging || event->button() != Qt::LeftButton) {
+    ListBox* source = event->button() == Qt::LeftButton ? pressedList.data() : nullptr;
+    if (source) pressedList = nullptr;
+    if (!source || !source->dragging) {
         QListWidget::mouseReleaseEvent(event);
         return;
     }
+    // Not the view's own release: it would apply a selection deferred from the press at the
+    // drop point and so clear the selection the drop leaves.
+    source->setState(QAbstractItemView::NoState);
+    source->dropAt(event->globalPosition().toPoint());
+}
+
+void ListBox::dropAt(const QPoint& global) {
+    dragging = false;
     QPoint local;
-    ListBox* target = listAt(this, viewport()->mapToGlobal(event->position().toPoint()), &local);
+    ListBox* target = listAt(this, global, &local);
     if (!target) return;
     bool accept = false;
     emit target->dragOver(this, local, accept);

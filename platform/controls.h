@@ -82,7 +82,12 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    QPoint pressPos;
-    bool pressed = false;
+    // A move with the button held, at a global point: starts the drag past the drag distance,
+    // then raises drag-over on the list under the point.
+    void dragTo(const QPoint& global);
+    // The release of a drag: drag-over, then the drop when the list under the point accepts.
+    void dropAt(const QPoint& global);
+
+    QPoint pressPos; // global
     bool dragging = false;
 };
