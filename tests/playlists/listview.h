@@ -48,12 +48,6 @@ inline ListView breakView(TfrmMusik& f) {
             f.Listeladen2};
 }
 
-// Rows for a test run once per list: column "background" tells which.
-inline void addListRows(const char* prefix = "") {
-    QTest::newRow(qPrintable(QString(prefix) + "Hintergrund")) << true;
-    QTest::newRow(qPrintable(QString(prefix) + "Pausen")) << false;
-}
-
 // Runs a menu item as a click on it does: as an event, so that an error raised by its handler
 // reaches the error box.
 inline void clickMenuItem(QAction* item) {
