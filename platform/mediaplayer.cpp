@@ -142,8 +142,12 @@ struct MediaPlayer::Impl {
         std::unique_lock lock(mutex);
         while (!quit) {
             if (playing && decodeStep()) continue;
+            const bool watch = playing; // a lost device silences the callback, so look now and then
             lock.unlock();
-            wake.try_acquire_for(std::chrono::milliseconds(20));
+            if (watch)
+                (void)wake.try_acquire_for(std::chrono::milliseconds(20));
+            else
+                wake.acquire();
             lock.lock();
         }
     }
