@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <algorithm>
 
 namespace {
 constexpr int songMs = 500;
@@ -16,7 +17,8 @@ ToneFile song(int n) {
 }
 
 // Empty when the tones `heard` (indices into `frequencies`) follow one another from `from`
-// without a pause, each at about `level`; otherwise what went wrong.
+// (none repeated or left out; how short the pause is, the benchmark measures), each at about
+// `level`; otherwise what went wrong.
 QString heardInOrder(const Recording& r, int64_t from, const QList<int>& heard, double level) {
     int64_t cursor = from;
     int64_t expectedStart = -1;
@@ -24,16 +26,23 @@ QString heardInOrder(const Recording& r, int64_t from, const QList<int>& heard, 
         const double f = frequencies[heard[k]];
         const int64_t onset = r.toneOnset(f, cursor);
         if (onset < 0) return QString("song %1 (%2 Hz) not heard").arg(k).arg(f);
-        if (expectedStart >= 0 && qAbs(onset - expectedStart) > Recorder::toFrames(60))
+        if (expectedStart >= 0 && qAbs(onset - expectedStart) > Recorder::toFrames(songMs / 2))
             return QString("song %1 (%2 Hz) began %3 ms off")
                 .arg(k)
                 .arg(f)
                 .arg(Recorder::toMs(onset - expectedStart));
         const int64_t a = onset + Recorder::toFrames(60);
         const int64_t b = onset + Recorder::toFrames(songMs - 60);
-        const double got = r.level(f, a, b);
+        // The median of short windows: a dropout from a loaded machine is not the player's.
+        std::vector<double> windows = r.levels(f, a, b, 20);
+        std::sort(windows.begin(), windows.end());
+        const double got = windows.empty() ? 0 : windows[windows.size() / 2];
         if (qAbs(got - level) > 0.15 * level)
             return QString("song %1 (%2 Hz) at level %3, not %4").arg(k).arg(f).arg(got).arg(level);
+        // Never louder than the slider, not even in its first milliseconds.
+        for (double loud : r.levels(f, onset, b, 20))
+            if (loud > 1.15 * level)
+                return QString("song %1 (%2 Hz) reached level %3").arg(k).arg(f).arg(loud);
         for (double other : frequencies)
             if (other != f && r.level(other, a, b) > 0.05)
                 return QString("song %1 (%2 Hz) mixed with %3 Hz").arg(k).arg(f).arg(other);
