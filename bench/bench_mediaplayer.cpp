@@ -172,13 +172,17 @@ void advanceGap(Recorder& rec) {
     player.FileName = songs[0].path;
     player.Open();
     int notices = 0;
+    std::vector<double> handlerMs;
     QObject::connect(&player, &MediaPlayer::OnNotify, [&] {
         if (++notices >= count) return;
+        QElapsedTimer handler;
+        handler.start();
         player.Close();
         copyFile(ballast, dir.filePath("temp.mp3"));
         player.FileName = songs[notices % 2].path;
         player.Open();
         player.Play();
+        handlerMs.push_back(double(handler.nsecsElapsed()) / 1e6);
     });
     QTest::qWait(100);
     const int64_t start = rec.now();
@@ -206,6 +210,12 @@ void advanceGap(Recorder& rec) {
                 median(gaps), gaps.size());
     std::printf("RESULT player_advance_gap_ms_max %.1f ms the longest of those silences\n",
                 gaps.empty() ? -1 : *std::max_element(gaps.begin(), gaps.end()));
+    std::printf("RESULT player_advance_handler_ms_max %.1f ms the longest notice handler (close, "
+                "5 MB copy, open, play), median %.1f ms\n",
+                handlerMs.empty() ? -1 : *std::max_element(handlerMs.begin(), handlerMs.end()),
+                median(handlerMs));
+    for (size_t i = 0; i < gaps.size(); ++i)
+        if (gaps[i] > 0) std::fprintf(stderr, "advance %zu: %.1f ms gap\n", i + 1, gaps[i]);
 }
 
 void cpuAgainstMpg123() {
