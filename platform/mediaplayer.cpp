@@ -33,6 +33,10 @@ constexpr int outFrames = 1024;
 // the handlers have that long to close, copy, open and play the next song before a gap opens.
 constexpr int ringFrames = 8192;
 constexpr int decodeFrames = 1024;
+// The end notice comes when the output is this close to taking a play's last frame: early
+// enough for the handlers to queue the next song behind it, late enough that a short song's
+// notice never overtakes the handler that started it.
+constexpr int noticeLeadFrames = 4 * outFrames;
 // The volume ramps over this many frames (5 ms), so a moving slider does not click.
 constexpr float rampFrames = outRate * 0.005f;
 
@@ -85,7 +89,7 @@ struct MediaPlayer::Impl {
     QString errorMessage;
     std::optional<bool> notifyOverride;
     mutable int lastPosition = 0;
-    int64_t playStart = 0; // ring index of the running play's first frame
+    int64_t playStart = 0; // ring index of the running play's first frame; set under the mutex
 
     // Shared by the GUI and the decoder thread; the GUI thread changes them under the mutex.
     std::mutex mutex;
@@ -106,6 +110,11 @@ struct MediaPlayer::Impl {
     // Audio callback only.
     float gain = 1.0f;
     bool silentBefore = true;
+
+    // Decoder thread, and the GUI thread under the mutex at Play: every frame of the running
+    // play is queued, the last one before ring index endFrame.
+    bool decoded = false;
+    int64_t endFrame = 0;
 
     // Decoder thread only.
     std::vector<float> chunk = std::vector<float>(decodeFrames * outChannels);
@@ -158,6 +167,15 @@ struct MediaPlayer::Impl {
             fail(errorHardware, lostOutputMessage());
             return true;
         }
+        if (decoded) {
+            // The play ends once the output has begun on it and is about to take its last frame.
+            const int64_t read = ring.read();
+            if (read <= playStart || read + noticeLeadFrames < endFrame) return false;
+            playing = false;
+            ended = true;
+            postNotice(0, QString());
+            return true;
+        }
         const int frames = int(std::min<int64_t>(ring.space(), decodeFrames));
         if (frames < decodeFrames / 4) return false;
         const int got = decoder->read(chunk.data(), frames);
@@ -167,10 +185,8 @@ struct MediaPlayer::Impl {
         }
         ring.push(chunk.data(), got);
         if (got < frames || decoder->finished()) {
-            // The play has reached its end; its queued tail still sounds.
-            playing = false;
-            ended = true;
-            postNotice(0, QString());
+            decoded = true;
+            endFrame = ring.written();
         }
         return true;
     }
@@ -339,6 +355,7 @@ void MediaPlayer::Play() {
                                  tr("Die Datei kann nicht von vorn gespielt werden"));
         // After a natural end the new frames queue right behind the old play's tail.
         d->playStart = d->ring.written();
+        d->decoded = false;
         d->ended = false;
         d->noticeOwed = wantNotice;
         d->playing = true;
