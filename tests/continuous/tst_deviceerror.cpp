@@ -2,12 +2,8 @@
 // shows the device's text, and once it is closed the list starts again from its selected
 // song. The suite runs its own sound server so that killing it disturbs no other suite.
 #include "helpers.h"
+#include "support/privateserver.h"
 
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QThread>
-#include <csignal>
 
 class TestDeviceError : public QObject {
     Q_OBJECT
@@ -18,54 +14,15 @@ private slots:
     void lostServerShowsTheErrorAndRestartsTheList();
 
 private:
-    bool startServer();
-    void killServer();
-    QTemporaryDir runtime{QDir::tempPath() + "/hufklang-fehler-XXXXXX"};
+    PrivateSoundServer server{"fehler"};
 };
 
-bool TestDeviceError::startServer() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_RUNTIME_DIR", runtime.path());
-    env.remove("PULSE_SERVER");
-    QProcess server;
-    server.setProcessEnvironment(env);
-    server.start("pulseaudio",
-                 {"-D", "--system=false", "--exit-idle-time=-1", "--disallow-exit", "-n",
-                  "--use-pid-file=yes", "--enable-memfd=no",
-                  "--load=module-null-sink sink_name=fehler rate=44100 channels=2 norewinds=1",
-                  "--load=module-native-protocol-unix",
-                  "--log-target=file:" + runtime.filePath("pulse.log")});
-    if (!server.waitForFinished(10000) || server.exitCode() != 0) return false;
-    for (int i = 0; i < 100; ++i) {
-        QProcess info;
-        info.setProcessEnvironment(env);
-        info.start("pactl", {"info"});
-        if (info.waitForFinished(2000) && info.exitCode() == 0) return true;
-        QThread::msleep(50);
-    }
-    return false;
-}
-
-void TestDeviceError::killServer() {
-    QFile pidFile(runtime.filePath("pulse/pid"));
-    if (!pidFile.open(QIODevice::ReadOnly)) return;
-    const pid_t pid = pid_t(pidFile.readAll().trimmed().toLongLong());
-    if (pid <= 0) return;
-    ::kill(pid, SIGKILL); // a crash, not a polite shutdown
-    for (int i = 0; i < 100 && ::kill(pid, 0) == 0; ++i)
-        QThread::msleep(20);
-}
-
 void TestDeviceError::initTestCase() {
-    QVERIFY(runtime.isValid());
-    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("PULSE_SERVER", ("unix:" + runtime.filePath("pulse/native")).toUtf8());
-    qputenv("SDL_AUDIODRIVER", "pulseaudio");
-    QVERIFY(startServer());
+    QVERIFY(server.start());
 }
 
 void TestDeviceError::cleanupTestCase() {
-    killServer();
+    server.kill();
 }
 
 void TestDeviceError::lostServerShowsTheErrorAndRestartsTheList_data() {
@@ -89,8 +46,8 @@ void TestDeviceError::lostServerShowsTheErrorAndRestartsTheList() {
     SeenBox box;
     bool serverBack = false;
     // The operator reads the box while the sound comes back, then closes it.
-    answerNextBox(&box, [&] { serverBack = startServer(); });
-    killServer();
+    answerNextBox(&box, [&] { serverBack = server.start(); });
+    server.kill();
     QTRY_VERIFY_WITH_TIMEOUT(box.seen, 15000);
     QVERIFY(serverBack);
     QCOMPARE(box.title, QString("Fehler"));
