@@ -25,11 +25,14 @@ template <typename W> W* make(QWidget* parent, const char* name, QRect geometry)
     return w;
 }
 
+// Disabled controls keep the style's grey, so a disabled button reads as disabled.
 void setTextColor(QWidget* w, const QColor& color) {
     QPalette pal = w->palette();
-    pal.setColor(QPalette::WindowText, color);
-    pal.setColor(QPalette::ButtonText, color);
-    pal.setColor(QPalette::Text, color);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::WindowText, color);
+        pal.setColor(group, QPalette::ButtonText, color);
+        pal.setColor(group, QPalette::Text, color);
+    }
     w->setPalette(pal);
 }
 
@@ -258,6 +261,9 @@ void TfrmMusik::buildDesign() {
         label(Panel9, "Label9", {8, 50, 585, 32}, "-   Volumen  (Hintergrund- und Pausenmusik) +");
     setTextColor(Label9, Qt::white);
     setFontStyle(Label9, 24, true);
+    QFont condensed = Label9->font(); // the caption fits its panel at full height
+    condensed.setStretch(QFont::SemiCondensed);
+    Label9->setFont(condensed);
     Label9->setAlignment(Qt::AlignLeft);
 
     // The lists' popup menus.

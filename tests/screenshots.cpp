@@ -15,47 +15,54 @@ struct Scene {
     std::function<void(TfrmMusik&, ProgramFolder&)> prepare;
 };
 
+// Puts named copies of an eight-second tone into the program folder; returns their paths.
+QStringList songsIn(ProgramFolder& folder, const QStringList& names) {
+    ToneSpec spec;
+    spec.durationMs = 8000;
+    QFile tone(toneFile(spec).path);
+    tone.open(QIODevice::ReadOnly);
+    const QByteArray bytes = tone.readAll();
+    QStringList paths;
+    for (const QString& name : names) {
+        folder.write(name, bytes);
+        paths << folder.file(name);
+    }
+    return paths;
+}
+
+void playSieger(TfrmMusik& frm, ProgramFolder& folder) {
+    const QStringList files =
+        songsIn(folder, {"Eroeffnung.mp3", "Einritt.mp3", "Siegerfanfare.mp3", "Ehrenrunde.mp3"});
+    frm.EroeffnungFileName = files[0];
+    frm.EinrittFileName = files[1];
+    frm.SiegerFileName = files[2];
+    frm.EhrenrundeFileName = files[3];
+    frm.FormActivate(&frm);
+    frm.btnPlaySieger->click();
+    if (!QTest::qWaitFor([&] { return frm.MediaPlayer1->Position() > 3000; }, 10000))
+        qWarning("the single title does not play");
+    frm.Timer1Timer(&frm);
+}
+
+void playBackground(TfrmMusik& frm, ProgramFolder& folder) {
+    frm.ListBox1->setEntries(
+        songsIn(folder, {"Galopp.mp3", "Trab am Abend.mp3", "Schritt und Takt.mp3"}));
+    frm.ListBox1->selectIndex(1);
+    frm.btnMediaPlayer2Start->click();
+    if (!QTest::qWaitFor([&] { return frm.MediaPlayer2->Position() > 3000; }, 10000))
+        qWarning("the background list does not play");
+    frm.Timer2Timer(&frm);
+}
+
 const Scene scenes[] = {
     {"start.png", [](TfrmMusik&, ProgramFolder&) {}},
-    {"singles_playing.png",
+    {"singles_playing.png", playSieger},
+    {"continuous_playing.png", playBackground},
+    {"evening.png",
      [](TfrmMusik& frm, ProgramFolder& folder) {
-         ToneSpec spec;
-         spec.durationMs = 8000;
-         QFile tone(toneFile(spec).path);
-         tone.open(QIODevice::ReadOnly);
-         const QByteArray bytes = tone.readAll();
-         QString* fields[] = {&frm.EroeffnungFileName, &frm.EinrittFileName, &frm.SiegerFileName,
-                              &frm.EhrenrundeFileName};
-         const char* names[] = {"Eroeffnung.mp3", "Einritt.mp3", "Siegerfanfare.mp3",
-                                "Ehrenrunde.mp3"};
-         for (int i = 0; i < 4; ++i) {
-             folder.write(names[i], bytes);
-             *fields[i] = folder.file(names[i]);
-         }
-         frm.FormActivate(&frm);
-         frm.btnPlaySieger->click();
-         if (!QTest::qWaitFor([&] { return frm.MediaPlayer1->Position() > 3000; }, 10000))
-             qWarning("the single title does not play");
-         frm.Timer1Timer(&frm);
-     }},
-    {"continuous_playing.png",
-     [](TfrmMusik& frm, ProgramFolder& folder) {
-         ToneSpec spec;
-         spec.durationMs = 8000;
-         QFile tone(toneFile(spec).path);
-         tone.open(QIODevice::ReadOnly);
-         const QByteArray bytes = tone.readAll();
-         QStringList songs;
-         for (const char* name : {"Galopp.mp3", "Trab am Abend.mp3", "Schritt und Takt.mp3"}) {
-             folder.write(name, bytes);
-             songs << folder.file(name);
-         }
-         frm.ListBox1->setEntries(songs);
-         frm.ListBox1->selectIndex(1);
-         frm.btnMediaPlayer2Start->click();
-         if (!QTest::qWaitFor([&] { return frm.MediaPlayer2->Position() > 3000; }, 10000))
-             qWarning("the background list does not play");
-         frm.Timer2Timer(&frm);
+         frm.ListBox2->setEntries(songsIn(folder, {"Pause 1.mp3", "Pause 2.mp3"}));
+         playBackground(frm, folder);
+         playSieger(frm, folder);
      }},
 };
 } // namespace
