@@ -75,10 +75,12 @@ QString childFolder() {
     return qEnvironmentVariable("MUSIK_CHILD_FOLDER");
 }
 
-bool runTestFunctionAsNobody(const char* testFunction, const QString& folder) {
+bool runTestFunctionAsNobody(const char* testFunction, const QString& folder,
+                             const QProcessEnvironment& extra) {
     openFolderToEveryone(folder);
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(extra);
     env.insert("MUSIK_UNPRIVILEGED_CHILD", "1");
     env.insert("MUSIK_CHILD_FOLDER", folder);
     child.setProcessEnvironment(env);

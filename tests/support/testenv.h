@@ -5,6 +5,7 @@
 #include "platform/application.h"
 
 #include <QDialog>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,8 +47,10 @@ void acceptNextMessageBox(QString* title = nullptr, QString* text = nullptr);
 // Root ignores permission bits, so a refused write is shown by running one test function of
 // the current suite again as the unprivileged user "nobody", working in `folder` (opened to
 // everyone first, but writable by root only). Returns true when that run passed. In the
-// child, isUnprivilegedChild() is true and childFolder() is that folder.
-bool runTestFunctionAsNobody(const char* testFunction, const QString& folder);
+// child, isUnprivilegedChild() is true and childFolder() is that folder. `extra` is set in the
+// child's environment on top of ours (nobody cannot reach root's sound server, for one).
+bool runTestFunctionAsNobody(const char* testFunction, const QString& folder,
+                             const QProcessEnvironment& extra = {});
 bool isUnprivilegedChild();
 QString childFolder();
 // Lets "nobody" enter and read a folder (and its files) that root created.

@@ -1,0 +1,188 @@
+// A program folder that the operator's account cannot write: single titles and the advance
+// fail without harm, list and settings writes say so, and every file that was there stays.
+#include "continuous/helpers.h"
+#include "playlists/listview.h"
+#include "singles/slotview.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QSignalSpy>
+
+namespace {
+constexpr int songMs = 500;
+
+// Every file of a folder with its bytes.
+QMap<QString, QByteArray> snapshot(const QString& folder) {
+    QMap<QString, QByteArray> files;
+    for (const QFileInfo& fi : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+        QFile f(fi.filePath());
+        if (f.open(QIODevice::ReadOnly)) files[fi.fileName()] = f.readAll();
+    }
+    return files;
+}
+
+void copyInto(const QString& from, const QString& to) {
+    QFile::remove(to);
+    if (!QFile::copy(from, to)) qFatal("cannot copy %s", qPrintable(from));
+}
+
+// The songs' folder, as the settings name it.
+QString musicFolder(const TfrmMusik& frm) {
+    return QFileInfo(frm.EroeffnungFileName).path();
+}
+
+QString cannotCreate(const QString& path) {
+    return QString("Datei %1 kann nicht erstellt werden.").arg(path);
+}
+} // namespace
+
+class TestReadOnly : public QObject {
+    Q_OBJECT
+private slots:
+    void copiesFailWithoutHarm();
+    void writesReportWithoutLoss();
+
+private:
+    void runOnReadOnlyFolder(const char* testFunction);
+};
+
+// The parent's half of each test: a program folder with settings, both working lists, a saved
+// list and copies left from an earlier evening, used by "nobody", then compared byte by byte.
+void TestReadOnly::runOnReadOnlyFolder(const char* testFunction) {
+    ProgramFolder folder;
+    QTemporaryDir music;
+    ToneSpec spec;
+    spec.durationMs = songMs;
+    const QString a = music.filePath("a.mp3"), b = music.filePath("b.mp3");
+    copyInto(toneFile(spec).path, a);
+    spec.frequency = 660;
+    copyInto(toneFile(spec).path, b);
+    openFolderToEveryone(music.path());
+
+    spec.frequency = 1000; // an earlier evening's copies, which must not play now
+    for (const char* copy : {"xc1.mp3", "xc2.mp3", "xc3.mp3", "xc4.mp3", "temp.mp3"})
+        copyInto(toneFile(spec).path, folder.file(copy));
+    folder.write("hintergrund.ls", (a + "\r\n" + b + "\r\n").toUtf8());
+    folder.write("pausen.ls", (b + "\r\n" + a + "\r\n").toUtf8());
+    folder.write("abend.lst", (b + "\r\n").toUtf8());
+    folder.write(
+        "hufklang.INI",
+        ("[Musik]\r\nEroeffnung=" + a + "\r\nEinritt=" + b + "\r\nSieger=" + a +
+         "\r\nEhrenrunde=" + b + "\r\nVolumen2=300\r\nVolumen1=400\r\nHintergrundFileName=" +
+         folder.file("hintergrund.ls") + "\r\nPausenFileName=" + folder.file("pausen.ls") + "\r\n")
+            .toUtf8());
+    const auto before = snapshot(folder.path());
+
+    // Root's sound server is closed to nobody: the child plays into SDL's file output.
+    QProcessEnvironment env;
+    env.insert("SDL_AUDIODRIVER", "disk");
+    env.insert("SDL_DISKAUDIOFILE", "/dev/null");
+    QVERIFY(runTestFunctionAsNobody(testFunction, folder.path().chopped(1), env));
+    const auto after = snapshot(folder.path());
+    QCOMPARE(after.keys(), before.keys());
+    for (const QString& name : before.keys())
+        QVERIFY2(after[name] == before[name], qPrintable(name + " changed"));
+}
+
+void TestReadOnly::copiesFailWithoutHarm() {
+    if (!isUnprivilegedChild()) return runOnReadOnlyFolder("copiesFailWithoutHarm");
+    Application::setExeName(childFolder() + "/hufklang");
+    TfrmMusik frm;
+    frm.show();
+    QCOMPARE(frm.ListBox1->count(), 2);
+
+    // Single titles: no copy, so no start, no box, and the slots stay idle.
+    {
+        NoModalGuard guard;
+        QSignalSpy plays(frm.MediaPlayer1, &MediaPlayer::OnNotify);
+        for (const SlotView& s : slotViews(frm))
+            QTest::mouseClick(s.play, Qt::LeftButton);
+        QTest::mouseDClick(frm.edtSieferfanfare, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(guard.seen, QString());
+        QCOMPARE(plays.count(), 0);
+        QCOMPARE(frm.MediaPlayer1->DeviceID(), 0u);
+        QVERIFY(!frm.Timer1->isActive());
+        for (const SlotView& s : slotViews(frm)) {
+            QVERIFY(s.play->isEnabled());
+            QVERIFY(!s.stop->isEnabled());
+            QCOMPARE(s.panel->color(), blue);
+            QVERIFY(s.bar->isHidden());
+            QVERIFY(s.label->isHidden());
+        }
+    }
+
+    // Continuous music: the double-clicked song plays from its own place; the advance cannot
+    // copy any song to "temp.mp3", so the music stops and one box names every song.
+    const QStringList songs = frm.ListBox1->entries();
+    doubleClickItem(frm.ListBox1, 0);
+    VERIFY_STATE(frm, Player::Background);
+    QVERIFY(frm.MediaPlayer2->DeviceID() != 0);
+    SeenBox box;
+    answerNextBox(&box);
+    QTRY_VERIFY_WITH_TIMEOUT(box.seen, 10000);
+    QCOMPARE(box.title, QString("MP3"));
+    const QString cause = QString::fromUtf8(" (nicht lesbar oder nicht kopierbar)");
+    QCOMPARE(box.text, QString::fromUtf8("Kein Song der Liste kann gespielt werden, die Musik ist "
+                                         "gestoppt:\n„%1“%3\n„%2“%3")
+                           .arg(songs[1], songs[0], cause));
+    VERIFY_STATE(frm, Player::Stopped);
+    QCOMPARE(frm.MediaPlayer2->DeviceID(), 0u);
+}
+
+void TestReadOnly::writesReportWithoutLoss() {
+    if (!isUnprivilegedChild()) return runOnReadOnlyFolder("writesReportWithoutLoss");
+    const QString folder = childFolder() + '/';
+    Application::setExeName(folder + "hufklang");
+    TfrmMusik frm;
+    frm.show();
+    const QString music = musicFolder(frm);
+
+    // Every list command that writes the working file, on both lists, and a save over an
+    // existing list in the program folder.
+    struct Command {
+        const char* name;
+        QAction* ListView::*item;
+        QString dialogFolder; // empty: the command opens no dialog
+        QString typed;
+        QString written; // empty: the list's working file
+    };
+    const Command commands[] = {
+        {"new list", &ListView::newList, music, "a.mp3", {}},
+        {"append", &ListView::append, music, "b.mp3", {}},
+        {"delete", &ListView::remove, {}, {}, {}},
+        {"shuffle", &ListView::shuffle, {}, {}, {}},
+        {"load", &ListView::load, folder, "abend.lst", {}},
+        {"save as", &ListView::saveAs, folder, "abend.lst", "abend.lst"},
+    };
+    for (const ListView& v : {backgroundView(frm), breakView(frm)}) {
+        for (const Command& c : commands) {
+            if (!c.dialogFolder.isEmpty()) typeIntoNextFileDialog(c.dialogFolder, {c.typed});
+            QString text;
+            acceptNextMessageBox(nullptr, &text);
+            clickMenuItem(v.*c.item);
+            const QString expected =
+                cannotCreate(folder + (c.written.isEmpty() ? v.workingName : c.written));
+            QVERIFY2(text == expected, qPrintable(QString("%1 %2: %3").arg(v.name, c.name, text)));
+        }
+    }
+
+    // Settings: saved when a slot's file is chosen and when the window closes.
+    const QString refused = "In " + folder + "hufklang.INI kann nicht geschrieben werden.";
+    typeIntoNextFileDialog(music, {"b.mp3"});
+    QString text;
+    acceptNextMessageBox(nullptr, &text);
+    QTest::mouseClick(frm.btnAuswahlEroeffnung, Qt::LeftButton);
+    QCOMPARE(text, refused);
+    QCOMPARE(frm.edtEroeffnung->text(), QString("b.mp3"));
+
+    frm.TrackBarPlayer1->setValue(700);
+    text.clear();
+    acceptNextMessageBox(nullptr, &text);
+    QVERIFY(frm.close());
+    QCOMPARE(text, refused);
+}
+
+MUSIK_TEST_MAIN(TestReadOnly)
+#include "tst_readonly.moc"
