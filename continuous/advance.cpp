@@ -32,14 +32,13 @@ void advance(TfrmMusik& frm) {
         const bool copied = copyFile(song, copy);
         list->selectIndex(index);
         frm.SongIndex = index + 1;
-        if (!copied) {
-            passedOver << passedOverLine(song, fileExists(song)
-                                                   ? QString::fromUtf8("nicht lesbar oder nicht "
-                                                                       "kopierbar")
-                                                   : QString::fromUtf8("Datei fehlt"));
+        if (!copied && !fileExists(song)) {
+            passedOver << passedOverLine(song, QString::fromUtf8("Datei fehlt"));
             continue;
         }
-        player->FileName = copy;
+        // A program folder that takes no copy must not silence the arena: the song then plays
+        // from where it lies, and if it cannot be read there its Open says so.
+        player->FileName = copied ? copy : song;
         try {
             player->Open();
         } catch (const Exception& e) {

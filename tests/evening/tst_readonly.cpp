@@ -114,21 +114,20 @@ void TestReadOnly::copiesFailWithoutHarm() {
     }
 
     // Continuous music: the double-clicked song plays from its own place; the advance cannot
-    // copy any song to "temp.mp3", so the music stops and one box names every song.
+    // copy the next song to "temp.mp3", so that song too plays from where it lies, no box.
     const QStringList songs = frm.ListBox1->entries();
+    NoModalGuard guard;
     doubleClickItem(frm.ListBox1, 0);
     VERIFY_STATE(frm, Player::Background);
     QVERIFY(frm.MediaPlayer2->DeviceID() != 0);
-    SeenBox box;
-    answerNextBox(&box);
-    QTRY_VERIFY_WITH_TIMEOUT(box.seen, 10000);
-    QCOMPARE(box.title, QString("MP3"));
-    const QString cause = QString::fromUtf8(" (nicht lesbar oder nicht kopierbar)");
-    QCOMPARE(box.text, QString::fromUtf8("Kein Song der Liste kann gespielt werden, die Musik ist "
-                                         "gestoppt:\n„%1“%3\n„%2“%3")
-                           .arg(songs[1], songs[0], cause));
+    QTRY_COMPARE_WITH_TIMEOUT(frm.SongIndex, 2, 10000);
+    QCOMPARE(frm.MediaPlayer2->FileName, songs[1]);
+    QVERIFY(frm.MediaPlayer2->DeviceID() != 0);
+    VERIFY_STATE(frm, Player::Background);
+    QCOMPARE(frm.ListBox1->selectedIndex(), 1);
+    QTest::mouseClick(frm.btnMediaplayer2Stop, Qt::LeftButton);
     VERIFY_STATE(frm, Player::Stopped);
-    QCOMPARE(frm.MediaPlayer2->DeviceID(), 0u);
+    QCOMPARE(guard.seen, QString());
 }
 
 void TestReadOnly::writesReportWithoutLoss() {
