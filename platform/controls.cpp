@@ -27,23 +27,23 @@ void ProgressBar::setPosition(int position) {
     setValue(std::clamp(position, minimum(), std::max(minimum(), maximum())));
 }
 
-FileDialog::FileDialog(QWidget* parent, QFileDialog::AcceptMode mode) : QFileDialog(parent) {
-    setOption(QFileDialog::DontUseNativeDialog);
-    setAcceptMode(mode);
-    setModal(true);
-}
-
-bool FileDialog::Execute() { return exec() == QDialog::Accepted; }
-
-QString FileDialog::FileName() const {
-    const QStringList files = selectedFiles();
-    return files.isEmpty() ? QString() : files.first();
-}
-
-QStringList FileDialog::Files() const { return selectedFiles(); }
+FileDialog::FileDialog(QWidget* parent, QFileDialog::AcceptMode mode)
+    : QObject(parent), owner(parent), acceptMode(mode) {}
 
 void FileDialog::setInitialDir(const QString& folder) {
-    setDirectory(folder.isEmpty() ? QDir::currentPath() : folder);
+    initialDir = folder.isEmpty() ? QDir::currentPath() : folder;
+}
+
+bool FileDialog::Execute() {
+    QFileDialog dialog(owner, caption, initialDir, nameFilter);
+    dialog.setAcceptMode(acceptMode);
+    dialog.setFileMode(fileMode);
+    dialog.setOptions(options);
+    dialog.setDefaultSuffix(defaultSuffix);
+    dialog.setObjectName(objectName());
+    if (dialog.exec() != QDialog::Accepted) return false;
+    files = dialog.selectedFiles();
+    return true;
 }
 
 ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
@@ -73,7 +73,8 @@ void ListBox::selectIndex(int index) {
 QStringList ListBox::entries() const {
     QStringList result;
     result.reserve(count());
-    for (int i = 0; i < count(); ++i) result << item(i)->text();
+    for (int i = 0; i < count(); ++i)
+        result << item(i)->text();
     return result;
 }
 

@@ -42,15 +42,32 @@ public:
     void setPosition(int position);
 };
 
-class FileDialog : public QFileDialog {
+// The settings of a file dialog; the dialog itself is built only when it is shown, so that
+// the window's six dialogs cost nothing at start.
+class FileDialog : public QObject {
     Q_OBJECT
 public:
-    explicit FileDialog(QWidget* parent, QFileDialog::AcceptMode mode);
+    FileDialog(QWidget* parent, QFileDialog::AcceptMode mode);
+    void setWindowTitle(const QString& title) { caption = title; }
+    void setNameFilter(const QString& filter) { nameFilter = filter; }
+    void setFileMode(QFileDialog::FileMode mode) { fileMode = mode; }
+    void setDefaultSuffix(const QString& suffix) { defaultSuffix = suffix; }
+    void setOption(QFileDialog::Option option) { options |= option; }
+    void setInitialDir(const QString& folder);
+    QDir directory() const { return QDir(initialDir); }
+
     // Shows the dialog modally; false when the user cancels.
     bool Execute();
-    QString FileName() const;
-    QStringList Files() const;
-    void setInitialDir(const QString& folder);
+    QString FileName() const { return files.isEmpty() ? QString() : files.first(); }
+    QStringList Files() const { return files; }
+
+private:
+    QWidget* owner;
+    QFileDialog::AcceptMode acceptMode;
+    QFileDialog::FileMode fileMode = QFileDialog::AnyFile;
+    QFileDialog::Options options = QFileDialog::DontUseNativeDialog;
+    QString caption, nameFilter, defaultSuffix, initialDir;
+    QStringList files;
 };
 
 // A list of single selection that raises the drag events from its own mouse handling, so
