@@ -1,14 +1,10 @@
 // The window's design: every control with its caption, hint, colour, size, order and start
 // state, the two popup menus, the dialogs and the timers.
+#include "app/colors.h"
 #include "app/musik.h"
 #include "platform/mediaplayer.h"
 
 namespace {
-const QColor clBlue(0x00, 0x00, 0xFF);
-const QColor clHighlight(0x00, 0x78, 0xD7);
-const QColor clActiveCaption(0x99, 0xB4, 0xD1);
-const QColor clBtnFace(0xF0, 0xF0, 0xF0);
-const QColor clRed(0xFF, 0x00, 0x00);
 
 const char* const hintPlaySingle = "spielt dem im Player angegebenen Song";
 const char* const hintPlayList = "spielt dem im Player markierten Song";

@@ -2,14 +2,12 @@
 // double-click that plays a song at once.
 #include "continuous/lists.h"
 
+#include "app/colors.h"
 #include "platform/application.h"
 #include "platform/files.h"
 #include "platform/mediaplayer.h"
 
 namespace {
-const QColor clBlue(0, 0, 255);
-const QColor clRed(255, 0, 0);
-
 // Takes the selected song as the one to play and starts it from its own path; false when
 // there is no selection or no such file.
 bool openSelected(TfrmMusik& frm, ListBox* list) {

@@ -1,16 +1,12 @@
 // Choosing, starting, stopping and restarting the single-title slots.
 #include "singles/slots.h"
 
+#include "app/colors.h"
 #include "platform/application.h"
 #include "platform/files.h"
 #include "platform/mediaplayer.h"
 
 #include <QFileInfo>
-
-namespace {
-const QColor clBlue(0, 0, 255);
-const QColor clRed(255, 0, 0);
-} // namespace
 
 std::array<SingleSlot, 4> singleSlots(TfrmMusik& f) {
     return {{
