@@ -17,11 +17,6 @@ void TfrmMusik::Timer2Timer(QObject*) {
 }
 
 void TfrmMusik::TrackBarPlayer2Change(QObject*) {
-    MCI_DGV_SETAUDIO_PARMS parms;
-    parms.dwItem = MCI_DGV_SETAUDIO_VOLUME;
-    parms.dwValue = uint32_t(TrackBarPlayer2->value());
     // A refused command leaves the device at its volume; the next song gets the slider's.
-    mciSendCommandA(MediaPlayer2->DeviceID(), MCI_SETAUDIO,
-                    MCI_DGV_SETAUDIO_ITEM | MCI_DGV_SETAUDIO_VALUE,
-                    reinterpret_cast<uintptr_t>(&parms));
+    sendVolume(MediaPlayer2->DeviceID(), TrackBarPlayer2->value());
 }

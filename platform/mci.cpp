@@ -48,3 +48,11 @@ uint32_t mciSendCommandA(uint32_t deviceId, uint32_t command, uintptr_t flags, u
     it->second(static_cast<int>(parms->dwValue));
     return MMSYSERR_NOERROR;
 }
+
+uint32_t sendVolume(uint32_t deviceId, int volume) {
+    MCI_DGV_SETAUDIO_PARMS parms;
+    parms.dwItem = MCI_DGV_SETAUDIO_VOLUME;
+    parms.dwValue = uint32_t(volume);
+    return mciSendCommandA(deviceId, MCI_SETAUDIO, MCI_DGV_SETAUDIO_ITEM | MCI_DGV_SETAUDIO_VALUE,
+                           reinterpret_cast<uintptr_t>(&parms));
+}

@@ -27,3 +27,7 @@ struct MCI_DGV_SETAUDIO_PARMS {
 // Returns 0 on success; an unknown or zero device id, an unknown command or item, or a value
 // above 1000 returns an error code and changes nothing.
 uint32_t mciSendCommandA(uint32_t deviceId, uint32_t command, uintptr_t flags, uintptr_t param);
+
+// The volume command both players' sliders send: MCI_SETAUDIO with item and value, no wait
+// and no notice. Returns the command's result; a closed player's id 0 is refused.
+uint32_t sendVolume(uint32_t deviceId, int volume);

@@ -25,11 +25,6 @@ void TfrmMusik::MediaPlayer1Notify(QObject*) {
 }
 
 void TfrmMusik::TrackBarPlayer1Change(QObject*) {
-    MCI_DGV_SETAUDIO_PARMS parms;
-    parms.dwItem = MCI_DGV_SETAUDIO_VOLUME;
-    parms.dwValue = uint32_t(TrackBarPlayer1->value());
     // Refused while no title is open; the next start applies the position.
-    mciSendCommandA(MediaPlayer1->DeviceID(), MCI_SETAUDIO,
-                    MCI_DGV_SETAUDIO_ITEM | MCI_DGV_SETAUDIO_VALUE,
-                    reinterpret_cast<uintptr_t>(&parms));
+    sendVolume(MediaPlayer1->DeviceID(), TrackBarPlayer1->value());
 }

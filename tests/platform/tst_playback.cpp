@@ -12,13 +12,7 @@
 
 namespace {
 void setVolume(MediaPlayer& player, int value) {
-    MCI_DGV_SETAUDIO_PARMS parms;
-    parms.dwItem = MCI_DGV_SETAUDIO_VOLUME;
-    parms.dwValue = uint32_t(value);
-    QCOMPARE(mciSendCommandA(player.DeviceID(), MCI_SETAUDIO,
-                             MCI_DGV_SETAUDIO_ITEM | MCI_DGV_SETAUDIO_VALUE,
-                             reinterpret_cast<uintptr_t>(&parms)),
-             MMSYSERR_NOERROR);
+    QCOMPARE(sendVolume(player.DeviceID(), value), MMSYSERR_NOERROR);
 }
 
 ToneFile tone(double frequency, int ms, double amplitude = 0.5, int rate = 44100,
