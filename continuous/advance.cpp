@@ -45,7 +45,6 @@ void advance(TfrmMusik& frm) {
             passedOver << passedOverLine(song, e.message());
             continue;
         }
-        frm.TrackBarPlayer2Change(&frm); // from its first sample at the slider's volume
         player->Play();
         frm.TrackBarPlayer2Change(&frm);
         for (const ContinuousList& l : continuousLists(frm))

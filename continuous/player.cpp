@@ -19,18 +19,32 @@ bool openSelected(TfrmMusik& frm, ListBox* list) {
     frm.SongIndex = frm.SongIndex + 1;
     if (!fileExists(frm.MediaPlayer2->FileName)) return false;
     frm.MediaPlayer2->Open();
-    // A new device starts at full volume; the song must not blare until the volume follows.
+    // A player that has had no volume yet plays at full: the first song must not blare until
+    // the volume that follows its play is set.
     frm.TrackBarPlayer2Change(&frm);
     frm.MediaPlayer2->Play();
     return true;
 }
 
-void showPlaying(TfrmMusik& frm, const ContinuousList& own) {
+// The playing pattern of list `which`: its Stop button, selection, bar, red strip and label;
+// the other list's bar, strip and label as when stopped.
+void showPlaying(TfrmMusik& frm, int which) {
+    const auto lists = continuousLists(frm);
+    const ContinuousList& own = lists[which];
+    const ContinuousList& other = lists[1 - which];
+    for (const ContinuousList& l : lists)
+        l.play->setEnabled(false);
+    own.stop->setEnabled(true);
     own.list->selectIndex(frm.SongIndex - 1);
     frm.AktiveListe = own.list;
     frm.Timer2->start();
     own.bar->show();
+    other.bar->hide();
     own.bar->setRange(0, frm.MediaPlayer2->TrackLength(1));
+    own.strip->setColor(clRed);
+    other.strip->setColor(clBlue);
+    own.label->show();
+    other.label->hide();
 }
 } // namespace
 
@@ -42,26 +56,20 @@ std::array<ContinuousList, 2> continuousLists(const TfrmMusik& frm) {
 }
 
 void showStopped(TfrmMusik& frm) {
-    for (const ContinuousList& l : continuousLists(frm)) {
-        l.play->setEnabled(true);
-        l.stop->setEnabled(false);
-    }
     frm.AutoWeiter = false;
     frm.Timer2->stop();
     for (const ContinuousList& l : continuousLists(frm)) {
+        l.play->setEnabled(true);
+        l.stop->setEnabled(false);
         l.bar->hide();
         l.bar->setPosition(0);
-    }
-    for (const ContinuousList& l : continuousLists(frm)) {
         l.strip->setColor(clBlue);
         l.label->hide();
     }
 }
 
 void startList(TfrmMusik& frm, int which) {
-    const auto lists = continuousLists(frm);
-    const ContinuousList& own = lists[which];
-    const ContinuousList& other = lists[1 - which];
+    const ContinuousList own = continuousLists(frm)[which];
     if (!openSelected(frm, own.list)) return;
     frm.Timer2Timer(&frm);
     if (own.processesEventsOnStart) {
@@ -72,20 +80,12 @@ void startList(TfrmMusik& frm, int which) {
         frm.AutoWeiter = true;
     }
     frm.TrackBarPlayer2Change(&frm);
-    for (const ContinuousList& l : lists)
-        l.play->setEnabled(false);
-    own.stop->setEnabled(true);
-    showPlaying(frm, own);
+    showPlaying(frm, which);
     frm.AutoWeiter = true;
-    own.strip->setColor(clRed);
-    own.label->show();
-    other.label->hide();
 }
 
 void playSelectedAtOnce(TfrmMusik& frm, int which) {
     const auto lists = continuousLists(frm);
-    const ContinuousList& own = lists[which];
-    const ContinuousList& other = lists[1 - which];
     if (frm.AutoWeiter) frm.MediaPlayer2->Stop();
     for (const ContinuousList& l : lists) {
         l.play->setEnabled(true);
@@ -97,7 +97,7 @@ void playSelectedAtOnce(TfrmMusik& frm, int which) {
     // Nothing plays now, so strips, bars and Timer2 must say so too when the start fails.
     bool started = false;
     try {
-        started = openSelected(frm, own.list);
+        started = openSelected(frm, lists[which].list);
     } catch (...) {
         showStopped(frm);
         throw;
@@ -109,15 +109,7 @@ void playSelectedAtOnce(TfrmMusik& frm, int which) {
     frm.Timer2Timer(&frm);
     frm.AutoWeiter = true;
     frm.TrackBarPlayer2Change(&frm);
-    for (const ContinuousList& l : lists)
-        l.play->setEnabled(false);
-    own.stop->setEnabled(true);
-    showPlaying(frm, own);
-    other.bar->hide();
-    own.strip->setColor(clRed);
-    other.strip->setColor(clBlue);
-    own.label->show();
-    other.label->hide();
+    showPlaying(frm, which);
 }
 
 void TfrmMusik::btnMediaPlayer2StartClick(QObject*) {

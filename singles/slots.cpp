@@ -45,8 +45,8 @@ void startSlot(TfrmMusik& frm, int index) {
     // A copy left from an earlier run must not play when this slot's file cannot be copied.
     if (!copied || !fileExists(copy)) return;
     frm.MediaPlayer1->Open();
-    // A device opens at full volume: with the slider low, a busy machine could let the first
-    // samples through loud before the volume that follows the play is set.
+    // A player that has had no volume yet plays at full: with the slider low, a busy machine
+    // could let the first samples through loud before the volume that follows the play is set.
     frm.TrackBarPlayer1Change(&frm);
     frm.MediaPlayer1->Play();
     frm.TrackBarPlayer1Change(&frm);
