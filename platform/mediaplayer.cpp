@@ -29,8 +29,8 @@ constexpr int outRate = Mp3Decoder::outRate;
 constexpr int outChannels = Mp3Decoder::outChannels;
 // 1024 frames (23 ms) per period keeps busy machines clear of underruns.
 constexpr int outFrames = 1024;
-// The decoder keeps 186 ms queued. A natural end is noticed when the last frame is queued, so
-// the handlers have that long to close, copy, open and play the next song before a gap opens.
+// The decoder keeps up to 186 ms queued ahead of the output, so a busy moment in decoding or
+// reading the file never reaches the speakers.
 constexpr int ringFrames = 8192;
 constexpr int decodeFrames = 1024;
 // The end notice comes when the output is this close to taking a play's last frame: early

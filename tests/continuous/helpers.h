@@ -12,13 +12,6 @@
 
 enum class Player { Stopped, Background, Break };
 
-inline ToneFile tone(double frequency, int ms) {
-    ToneSpec spec;
-    spec.frequency = frequency;
-    spec.durationMs = ms;
-    return toneFile(spec);
-}
-
 inline void clickButton(QPushButton* button) {
     QTest::mouseClick(button, Qt::LeftButton);
 }

@@ -15,13 +15,6 @@ constexpr double bg0 = 440, bg1 = 660, br0 = 1000, br1 = 1500, fanfare = 2200;
 // Half the levels the sliders give, so that a neighbouring tone's leakage never counts.
 constexpr double backgroundOnset = 0.1, singleOnset = 0.2;
 
-QString tonePath(double frequency, int ms) {
-    ToneSpec spec;
-    spec.frequency = frequency;
-    spec.durationMs = ms;
-    return toneFile(spec).path;
-}
-
 void doubleClickItem(ListBox* list, int index) {
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
                        list->visualItemRect(list->item(index)).center());
@@ -43,11 +36,11 @@ private slots:
 void TestEvening::aTypicalEvening() {
     ProgramFolder folder;
     folder.write("hintergrund.ls",
-                 (tonePath(bg0, songMs) + "\r\n" + tonePath(bg1, songMs) + "\r\n").toUtf8());
+                 (tone(bg0, songMs).path + "\r\n" + tone(bg1, songMs).path + "\r\n").toUtf8());
     folder.write("pausen.ls",
-                 (tonePath(br0, songMs) + "\r\n" + tonePath(br1, songMs) + "\r\n").toUtf8());
+                 (tone(br0, songMs).path + "\r\n" + tone(br1, songMs).path + "\r\n").toUtf8());
     folder.write("hufklang.INI",
-                 ("[Musik]\r\nSieger=" + tonePath(fanfare, 1200) + "\r\nVolumen2=400\r\n" +
+                 ("[Musik]\r\nSieger=" + tone(fanfare, 1200).path + "\r\nVolumen2=400\r\n" +
                   "Volumen1=900\r\nHintergrundFileName=" + folder.file("hintergrund.ls") +
                   "\r\nPausenFileName=" + folder.file("pausen.ls") + "\r\n")
                      .toUtf8());

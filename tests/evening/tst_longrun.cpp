@@ -36,12 +36,6 @@ Resources resources() {
     return r;
 }
 
-QString tonePath(double frequency, int ms) {
-    ToneSpec spec;
-    spec.frequency = frequency;
-    spec.durationMs = ms;
-    return toneFile(spec).path;
-}
 } // namespace
 
 class TestLongRun : public QObject {
@@ -57,7 +51,7 @@ void TestLongRun::veryShortSongsKeepAdvancing() {
     ProgramFolder folder;
     TfrmMusik frm;
     frm.show();
-    frm.ListBox1->setEntries({tonePath(500, 120), tonePath(700, 120)});
+    frm.ListBox1->setEntries({tone(500, 120).path, tone(700, 120).path});
     for (int round = 0; round < 40; ++round) {
         frm.ListBox1->selectIndex(round % 2);
         QSignalSpy continuous(frm.MediaPlayer2, &MediaPlayer::OnNotify);
@@ -74,15 +68,15 @@ void TestLongRun::fiveHundredAdvancesAndTwoHundredSingles() {
     frm.show();
     QStringList list;
     for (int i = 0; i < songs; ++i)
-        list << tonePath(300 + 50 * i, 150);
+        list << tone(300 + 50 * i, 150).path;
     frm.ListBox1->setEntries(list);
     frm.ListBox1->selectIndex(0);
     QPushButton* const plays[] = {frm.btnPlayEroeffnung, frm.btnPlayEinritt, frm.btnPlaySieger,
                                   frm.btnPlayEhrenrunde};
-    frm.EroeffnungFileName = tonePath(1000, 250);
-    frm.EinrittFileName = tonePath(1200, 250);
-    frm.SiegerFileName = tonePath(1400, 250);
-    frm.EhrenrundeFileName = tonePath(1600, 250);
+    frm.EroeffnungFileName = tone(1000, 250).path;
+    frm.EinrittFileName = tone(1200, 250).path;
+    frm.SiegerFileName = tone(1400, 250).path;
+    frm.EhrenrundeFileName = tone(1600, 250).path;
 
     QSignalSpy continuous(frm.MediaPlayer2, &MediaPlayer::OnNotify);
     QSignalSpy singles(frm.MediaPlayer1, &MediaPlayer::OnNotify);

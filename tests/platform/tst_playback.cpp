@@ -15,8 +15,7 @@ void setVolume(MediaPlayer& player, int value) {
     QCOMPARE(sendVolume(player.DeviceID(), value), MMSYSERR_NOERROR);
 }
 
-ToneFile tone(double frequency, int ms, double amplitude = 0.5, int rate = 44100,
-              int channels = 2) {
+ToneFile tone(double frequency, int ms, double amplitude, int rate = 44100, int channels = 2) {
     ToneSpec spec;
     spec.frequency = frequency;
     spec.durationMs = ms;
@@ -27,7 +26,7 @@ ToneFile tone(double frequency, int ms, double amplitude = 0.5, int rate = 44100
 }
 
 // Waits for the running play's notice, then lets the output drain into the recording: the
-// notice comes when the last frame is queued, a few hundred milliseconds before it sounds.
+// notice comes shortly before the last frame is taken by the output, and before it sounds.
 Recording recordToEnd(Recorder& rec, MediaPlayer& player) {
     QSignalSpy notices(&player, &MediaPlayer::OnNotify);
     if (!notices.wait(player.Length() + 5000)) qWarning("no notice");

@@ -10,12 +10,6 @@
 #include <QLineEdit>
 
 namespace {
-ToneFile tone(double frequency, int ms) {
-    ToneSpec spec;
-    spec.frequency = frequency;
-    spec.durationMs = ms;
-    return toneFile(spec);
-}
 
 // A distinct three-second tone for each slot.
 QString slotTone(int index) {

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 namespace {
-ToneFile tone(double frequency, int ms, double amplitude = 0.5) {
+ToneFile tone(double frequency, int ms, double amplitude) {
     ToneSpec spec;
     spec.frequency = frequency;
     spec.durationMs = ms;

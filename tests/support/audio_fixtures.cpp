@@ -153,3 +153,10 @@ QString notMp3File() {
     }
     return path;
 }
+
+ToneFile tone(double frequency, int durationMs) {
+    ToneSpec spec;
+    spec.frequency = frequency;
+    spec.durationMs = durationMs;
+    return toneFile(spec);
+}

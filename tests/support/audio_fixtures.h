@@ -31,6 +31,8 @@ struct ToneFile {
 // (durationMs * sampleRate / 1000); without it, to every MPEG frame's full 1152 samples.
 // Fails the running test (qFatal) when sox or lame fail.
 ToneFile toneFile(const ToneSpec& spec);
+// The plain tone most tests want: 44.1 kHz stereo CBR with the tag, amplitude 0.5.
+ToneFile tone(double frequency, int durationMs);
 
 // A file named .mp3 whose frames were overwritten with noise after the first bytes: no MPEG
 // frame can be found in it.
