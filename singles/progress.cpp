@@ -6,13 +6,14 @@
 #include "singles/slots.h"
 
 void TfrmMusik::Timer1Timer(QObject*) {
-    // All four are written: only the playing slot's bar and label are visible.
+    // One reading serves bars and text, so the two never disagree by a tick.
     const int position = MediaPlayer1->Position();
-    for (const SingleSlot& s : singleSlots(*this))
+    const QString text = remainingTimeText(MediaPlayer1->Length(), position);
+    // All four are written: only the playing slot's bar and label are visible.
+    for (const SingleSlot& s : singleSlots(*this)) {
         s.bar->setPosition(position);
-    const QString text = remainingTimeText(MediaPlayer1->Length(), MediaPlayer1->Position());
-    for (const SingleSlot& s : singleSlots(*this))
         s.label->setText(text);
+    }
 }
 
 void TfrmMusik::MediaPlayer1Notify(QObject*) {
