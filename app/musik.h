@@ -2,6 +2,7 @@
 // handlers are defined in the folder of their subsystem.
 #pragma once
 
+#include "app/options.h"
 #include "platform/controls.h"
 
 #include <QAction>
@@ -129,10 +130,19 @@ public:
     QTimer* Timer1;
     QTimer* Timer2;
 
+    // The settings beyond the eight; read at start, changed by the dialog "Einstellungen".
+    Options options;
+
     // Writes all eight settings.
     void EinstellungenSpeichern();
+    // Takes new options, writes them to the settings file and tells every listener.
+    void setOptions(const Options& changed);
     // The song-count text of a list.
     QString SpielZeit1(int count) const;
+
+signals:
+    // The options changed; units above the players (keys, ducking, the play log) follow them.
+    void optionsChanged();
 
 public slots:
     // Window.

@@ -29,6 +29,15 @@ void TfrmMusik::readSettings() {
     TrackBarPlayer1->setValue(ini.ReadInteger(section, "Volumen1", 100));
     HintergrundFileName = text("HintergrundFileName");
     PausenFileName = text("PausenFileName");
+    options = readOptions(ini);
+}
+
+void TfrmMusik::setOptions(const Options& changed) {
+    ProfileFile ini(settingsPath());
+    writeOptions(ini, changed);
+    ini.UpdateFile();
+    options = changed;
+    emit optionsChanged();
 }
 
 void TfrmMusik::EinstellungenSpeichern() {

@@ -25,8 +25,8 @@
 #include <vector>
 
 namespace {
-constexpr int outRate = Mp3Decoder::outRate;
-constexpr int outChannels = Mp3Decoder::outChannels;
+constexpr int outRate = AudioDecoder::outRate;
+constexpr int outChannels = AudioDecoder::outChannels;
 // 1024 frames (23 ms) per period keeps busy machines clear of underruns.
 constexpr int outFrames = 1024;
 // The decoder keeps up to 186 ms queued ahead of the output, so a busy moment in decoding or
@@ -89,12 +89,17 @@ struct MediaPlayer::Impl {
     QString errorMessage;
     std::optional<bool> notifyOverride;
     mutable int lastPosition = 0;
+    QString outputName;
+    int stopFadeMs = 0;
+    double duckDb = 0;
+    double fileDb = 0;
+    PlayInfo current;      // the running play, for playStarted and playEnded
     int64_t playStart = 0; // ring index of the running play's first frame; set under the mutex
 
     // Shared by the GUI and the decoder thread; the GUI thread changes them under the mutex.
     std::mutex mutex;
     SDL_AudioDeviceID dev = 0;
-    std::unique_ptr<Mp3Decoder> decoder;
+    std::unique_ptr<AudioDecoder> decoder;
     bool quit = false;
 
     // Shared with the audio callback, which never waits for anything.
@@ -303,7 +308,7 @@ void MediaPlayer::Open() {
     Close();
     d->notifyOverride = notify;
 
-    const QString name = FileName;
+    const QString name = SourceName.isEmpty() ? FileName : SourceName;
     auto failOpen = [&](const QString& cause) {
         d->error = errorDecode;
         d->errorMessage = tr("Die Datei %1 kann nicht geöffnet werden: %2").arg(name, cause);
@@ -311,7 +316,7 @@ void MediaPlayer::Open() {
         throw Exception(d->errorMessage);
     };
     QString cause;
-    std::unique_ptr<Mp3Decoder> decoder = Mp3Decoder::open(name, cause);
+    std::unique_ptr<AudioDecoder> decoder = AudioDecoder::open(FileName, cause);
     if (!decoder) failOpen(cause);
     const QString deviceError = d->ensureDevice();
     if (!deviceError.isEmpty()) failOpen(tr("keine Audioausgabe (%1)").arg(deviceError));
@@ -361,6 +366,10 @@ void MediaPlayer::Play() {
         d->playing = true;
     }
     d->wake.release();
+    d->current = {SourceName.isEmpty() ? FileName : SourceName, SourceCaption,
+                  QDateTime::currentDateTime()};
+    QMetaObject::invokeMethod(
+        this, [this, info = d->current] { emit playStarted(info); }, Qt::QueuedConnection);
 }
 
 void MediaPlayer::Stop() {
@@ -430,11 +439,40 @@ uint32_t MediaPlayer::DeviceID() const {
     return d->deviceId;
 }
 
+void MediaPlayer::setOutputDevice(const QString& name) {
+    d->outputName = name;
+}
+
+QStringList MediaPlayer::outputDevices() {
+    QStringList names;
+    if (!initAudio()) return names;
+    const int count = SDL_GetNumAudioDevices(0);
+    for (int i = 0; i < count; ++i)
+        if (const char* name = SDL_GetAudioDeviceName(i, 0)) names << QString::fromUtf8(name);
+    return names;
+}
+
+void MediaPlayer::setStopFade(int ms) {
+    d->stopFadeMs = ms;
+}
+
+void MediaPlayer::setDuckGain(double db, int) {
+    d->duckDb = db;
+}
+
+void MediaPlayer::setFileGain(double db, int) {
+    d->fileDb = db;
+}
+
 bool MediaPlayer::event(QEvent* e) {
     if (e->type() != noticeType) return QObject::event(e);
     const auto* notice = static_cast<NoticeEvent*>(e);
     d->error = notice->error;
     d->errorMessage = notice->message;
+    PlayInfo ended = d->current;
+    ended.heardMs = d->lastPosition;
+    ended.failed = notice->error > 0;
+    emit playEnded(ended);
     emit OnNotify(this);
     return true;
 }

@@ -2,10 +2,21 @@
 // and plays it on its own SDL audio device, with a completion notice for every play.
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
+
+// One play as listeners above the players see it (ducking, the play log).
+struct PlayInfo {
+    QString source;      // the operator's file (SourceName, else FileName)
+    QString caption;     // SourceCaption at the play's start
+    QDateTime started;   // wall clock at Play
+    int heardMs = 0;     // at its end: how much of it sounded
+    bool failed = false; // at its end: it failed (undecodable data, output lost)
+};
 
 class MediaPlayer : public QObject {
     Q_OBJECT
@@ -15,6 +26,10 @@ public:
 
     // The file that the next Open opens.
     QString FileName;
+    // The operator's file that FileName is a copy of (empty: FileName itself) and the caption
+    // of the slot or list that plays it. Errors name SourceName; PlayInfo carries both.
+    QString SourceName;
+    QString SourceCaption;
     // Used up by the next command; Open, Close and Stop request a notice only when it was set
     // true, Play requests one unless it was set false.
     void setNotify(bool value);
@@ -39,9 +54,28 @@ public:
     // Nonzero while a file is open; the volume command finds the player by it.
     uint32_t DeviceID() const;
 
+    // GUI thread. The output device by the name outputDevices() lists; empty: the system's
+    // default. Taken at the next Play; a device that is missing falls back to the default and
+    // says so through outputProblem.
+    void setOutputDevice(const QString& name);
+    static QStringList outputDevices();
+    // GUI thread. Stop lets the stopped play fall to silence over `ms` instead of cutting it;
+    // the fading sound is detached, so Close, Open and a new Play never cut or delay it.
+    void setStopFade(int ms);
+    // GUI thread. Gains on top of the volume, each ramped over `rampMs` without a click: the
+    // player's own (ducking) and the open file's (loudness matching; reset to 0 dB by Open).
+    void setDuckGain(double db, int rampMs);
+    void setFileGain(double db, int rampMs);
+
 signals:
     // Delivered on the GUI thread as a posted event, once for each Play.
     void OnNotify(QObject* sender);
+    // On the GUI thread: a play began sounding; a play ended (its end, Stop, Close, a new
+    // Open or Play, a failure), whether or not it owes a notice.
+    void playStarted(const PlayInfo& info);
+    void playEnded(const PlayInfo& info);
+    // On the GUI thread: the output failed or fell back; a German text for the operator.
+    void outputProblem(const QString& message);
 
 protected:
     bool event(QEvent* e) override;

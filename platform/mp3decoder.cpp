@@ -2,6 +2,10 @@
 // the encoder left no gapless tag), decoding, rate and channel conversion, rewinding.
 #include "platform/audiodecoder.h"
 
+#include <SDL.h>
+#include <mpg123.h>
+#include <vector>
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -20,6 +24,33 @@ void initDecoder() {
     (void)done;
 }
 } // namespace
+
+class Mp3Decoder : public AudioDecoder {
+public:
+    static std::unique_ptr<Mp3Decoder> open(const QString& path, QString& cause);
+    ~Mp3Decoder() override;
+    Mp3Decoder(const Mp3Decoder&) = delete;
+    Mp3Decoder& operator=(const Mp3Decoder&) = delete;
+
+    int lengthMs() const override { return length; }
+    int read(float* out, int frames) override;
+    QString error() const override { return failure; }
+    bool finished() const override { return produced >= outLength; }
+    bool rewind() override;
+
+private:
+    Mp3Decoder() = default;
+
+    mpg123_handle* mh = nullptr;
+    SDL_AudioStream* stream = nullptr;
+    int length = 0;
+    int64_t outLength = 0; // the whole file in output frames
+    int64_t produced = 0;
+    bool started = false;
+    bool decoderDone = false;
+    QString failure;
+    std::vector<float> decodeBuffer = std::vector<float>(4608);
+};
 
 std::unique_ptr<Mp3Decoder> Mp3Decoder::open(const QString& path, QString& cause) {
     const QFileInfo info(path);
@@ -144,4 +175,8 @@ int Mp3Decoder::read(float* out, int frames) {
     }
     produced += got;
     return got;
+}
+
+std::unique_ptr<AudioDecoder> AudioDecoder::open(const QString& path, QString& cause) {
+    return Mp3Decoder::open(path, cause);
 }

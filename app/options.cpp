@@ -1,0 +1,45 @@
+// Reading and writing the settings beyond the player's own eight.
+#include "app/options.h"
+
+#include "platform/profilefile.h"
+
+#include <algorithm>
+
+namespace {
+const QByteArray section = "Musik";
+
+std::optional<double> readLoudness(const ProfileFile& ini, const QByteArray& key) {
+    bool ok = false;
+    const double value = ini.ReadString(section, key, QByteArray()).toDouble(&ok);
+    if (!ok) return std::nullopt;
+    return std::clamp(value, Options::minLoudness, Options::maxLoudness);
+}
+
+QByteArray loudnessText(const std::optional<double>& value) {
+    return value ? QByteArray::number(*value) : QByteArray();
+}
+} // namespace
+
+Options readOptions(const ProfileFile& ini) {
+    Options o;
+    o.outputSingles = QString::fromUtf8(ini.ReadString(section, "AusgabeEinzeltitel", {}));
+    o.outputMusic = QString::fromUtf8(ini.ReadString(section, "AusgabeMusik", {}));
+    o.fadeMs = std::clamp(ini.ReadInteger(section, "Ausblenden", 0), 0, Options::maxFadeMs);
+    o.globalKeys = ini.ReadInteger(section, "GlobaleTasten", 0) != 0;
+    o.duckDb = std::clamp(ini.ReadInteger(section, "Absenken", 0), 0, Options::maxDuckDb);
+    o.loudnessSingles = readLoudness(ini, "LautheitEinzeltitel");
+    o.loudnessMusic = readLoudness(ini, "LautheitMusik");
+    o.playLog = ini.ReadInteger(section, "Protokoll", 1) != 0;
+    return o;
+}
+
+void writeOptions(ProfileFile& ini, const Options& o) {
+    ini.WriteString(section, "AusgabeEinzeltitel", o.outputSingles.toUtf8());
+    ini.WriteString(section, "AusgabeMusik", o.outputMusic.toUtf8());
+    ini.WriteInteger(section, "Ausblenden", o.fadeMs);
+    ini.WriteInteger(section, "GlobaleTasten", o.globalKeys ? 1 : 0);
+    ini.WriteInteger(section, "Absenken", o.duckDb);
+    ini.WriteString(section, "LautheitEinzeltitel", loudnessText(o.loudnessSingles));
+    ini.WriteString(section, "LautheitMusik", loudnessText(o.loudnessMusic));
+    ini.WriteInteger(section, "Protokoll", o.playLog ? 1 : 0);
+}

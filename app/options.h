@@ -1,0 +1,30 @@
+// The settings beyond the player's own eight: outputs, fade, keys, ducking, loudness and the
+// play log. All live in [Musik]; at their defaults the player behaves as it does without them.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class ProfileFile;
+
+struct Options {
+    QString outputSingles;                 // AusgabeEinzeltitel: device name, empty = default
+    QString outputMusic;                   // AusgabeMusik
+    int fadeMs = 0;                        // Ausblenden: fade on stop, 0..10000 ms
+    bool globalKeys = false;               // GlobaleTasten
+    int duckDb = 0;                        // Absenken: 0..40 dB
+    std::optional<double> loudnessSingles; // LautheitEinzeltitel: -40..-5 LUFS, empty = off
+    std::optional<double> loudnessMusic;   // LautheitMusik
+    bool playLog = true;                   // Protokoll
+
+    static constexpr int maxFadeMs = 10000;
+    static constexpr int maxDuckDb = 40;
+    static constexpr double minLoudness = -40;
+    static constexpr double maxLoudness = -5;
+};
+
+// Values out of range are clamped, as the volumes are; unreadable ones give the default.
+Options readOptions(const ProfileFile& ini);
+// Sets every key of `options` in [Musik]; the caller writes the file.
+void writeOptions(ProfileFile& ini, const Options& options);
