@@ -39,6 +39,8 @@ void advance(TfrmMusik& frm) {
         // A program folder that takes no copy must not silence the arena: the song then plays
         // from where it lies, and if it cannot be read there its Open says so.
         player->FileName = copied ? copy : song;
+        player->SourceName = song;
+        player->SourceCaption = listCaption(frm, list);
         try {
             player->Open();
         } catch (const Exception& e) {

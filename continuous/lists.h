@@ -26,6 +26,9 @@ struct ContinuousAccess {
 // Index 0 is the background list, 1 the break list.
 std::array<ContinuousList, 2> continuousLists(const TfrmMusik& frm);
 
+// The caption of a list ("Hintergrund Musik", "Pausen Musik"), which plays carry for listeners.
+QString listCaption(const TfrmMusik& frm, const ListBox* list);
+
 // Plays `which` from its selected song, from the stopped state.
 void startList(TfrmMusik& frm, int which);
 // Stops whatever plays and plays the selected song of `which` at once.

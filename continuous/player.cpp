@@ -16,6 +16,8 @@ bool openSelected(TfrmMusik& frm, ListBox* list) {
     ContinuousAccess::reportedUnplayable(frm).clear();
     frm.SongIndex = selected;
     frm.MediaPlayer2->FileName = list->item(selected)->text();
+    frm.MediaPlayer2->SourceName = frm.MediaPlayer2->FileName;
+    frm.MediaPlayer2->SourceCaption = listCaption(frm, list);
     frm.SongIndex = frm.SongIndex + 1;
     if (!fileExists(frm.MediaPlayer2->FileName)) return false;
     frm.MediaPlayer2->Open();
@@ -53,6 +55,10 @@ std::array<ContinuousList, 2> continuousLists(const TfrmMusik& frm) {
               frm.ProgressBar1, frm.Label8, true},
              {frm.ListBox2, frm.btnMediaPlayer2PausenMusikStart, frm.btnMediaPlayer2PausenMusikStop,
               frm.Panel6, frm.ProgressBar2, frm.Label10, false}}};
+}
+
+QString listCaption(const TfrmMusik& frm, const ListBox* list) {
+    return (list == frm.ListBox1 ? frm.Label5 : frm.Label6)->text();
 }
 
 void showStopped(TfrmMusik& frm) {

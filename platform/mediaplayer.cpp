@@ -94,6 +94,7 @@ struct MediaPlayer::Impl {
     double duckDb = 0;
     double fileDb = 0;
     PlayInfo current;      // the running play, for playStarted and playEnded
+    std::function<double(const QString&)> fileGainLookup;
     int64_t playStart = 0; // ring index of the running play's first frame; set under the mutex
 
     // Shared by the GUI and the decoder thread; the GUI thread changes them under the mutex.
@@ -333,6 +334,7 @@ void MediaPlayer::Open() {
         [impl](int volume) { impl->targetGain.store(float(volume) / 1000.0f); });
     d->error = 0;
     d->errorMessage.clear();
+    d->fileDb = d->fileGainLookup ? d->fileGainLookup(name) : 0.0;
     d->extraNotice();
 }
 
@@ -454,6 +456,10 @@ QStringList MediaPlayer::outputDevices() {
 
 void MediaPlayer::setStopFade(int ms) {
     d->stopFadeMs = ms;
+}
+
+void MediaPlayer::setFileGainLookup(std::function<double(const QString&)> lookup) {
+    d->fileGainLookup = std::move(lookup);
 }
 
 void MediaPlayer::setDuckGain(double db, int) {

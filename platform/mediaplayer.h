@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 // One play as listeners above the players see it (ducking, the play log).
@@ -66,6 +67,9 @@ public:
     // player's own (ducking) and the open file's (loudness matching; reset to 0 dB by Open).
     void setDuckGain(double db, int rampMs);
     void setFileGain(double db, int rampMs);
+    // GUI thread. Asked by Open for the file gain of the file it opens (by SourceName, else
+    // FileName), so a known gain holds from the first sample; unset: 0 dB.
+    void setFileGainLookup(std::function<double(const QString& source)> lookup);
 
 signals:
     // Delivered on the GUI thread as a posted event, once for each Play.

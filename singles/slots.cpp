@@ -42,6 +42,9 @@ void startSlot(TfrmMusik& frm, int index) {
     const QString copy = copyPath(slot);
     const bool copied = copyFile(slot.fileName, copy);
     frm.MediaPlayer1->FileName = copy;
+    frm.MediaPlayer1->SourceName = slot.fileName;
+    const QLabel* captions[] = {frm.Label1, frm.Label2, frm.Label3, frm.Label4};
+    frm.MediaPlayer1->SourceCaption = captions[index]->text();
     // A copy left from an earlier run must not play when this slot's file cannot be copied.
     if (!copied || !fileExists(copy)) return;
     frm.MediaPlayer1->Open();

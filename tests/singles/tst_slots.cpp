@@ -59,8 +59,8 @@ private slots:
     void startWithoutCopyDoesNothing();
     void doubleClick_data();
     void doubleClick();
-    void openFailureShowsTheDeviceText_data();
-    void openFailureShowsTheDeviceText();
+    void openFailureNamesTheChosenFile_data();
+    void openFailureNamesTheChosenFile();
     void startWhoseNoticeComesAtOnceStaysIdle();
     void titleReturnsToIdleAtItsEnd();
 };
@@ -229,13 +229,13 @@ void TestSlots::doubleClick() {
     QCOMPARE(playingDeviation(frm, folder, expected), QString());
 }
 
-void TestSlots::openFailureShowsTheDeviceText_data() {
+void TestSlots::openFailureNamesTheChosenFile_data() {
     QTest::addColumn<QString>("file");
     QTest::newRow("text named .mp3") << notMp3File();
     QTest::newRow("no MPEG frame") << corruptMp3File();
 }
 
-void TestSlots::openFailureShowsTheDeviceText() {
+void TestSlots::openFailureNamesTheChosenFile() {
     QFETCH(QString, file);
     ProgramFolder folder;
     TfrmMusik frm;
@@ -245,15 +245,17 @@ void TestSlots::openFailureShowsTheDeviceText() {
     acceptNextMessageBox(&title, &text);
     QTest::mouseClick(frm.btnPlaySieger, Qt::LeftButton);
     QCOMPARE(title, QString("MP3"));
+    // The operator chose `file`, not the copy the player opened.
     MediaPlayer device;
     device.FileName = folder.file("xc3.mp3");
+    device.SourceName = file;
     QString deviceText;
     try {
         device.Open();
     } catch (const Exception& e) {
         deviceText = e.message();
     }
-    QVERIFY(!deviceText.isEmpty());
+    QVERIFY(deviceText.contains(file));
     QCOMPARE(text, errorBoxText(deviceText));
     QCOMPARE(idleDeviation(frm, folder, false), QString());
 
