@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class AudioDecoder {
@@ -12,8 +13,14 @@ public:
     static constexpr int outRate = 44100;
     static constexpr int outChannels = 2;
 
+    // Exact: lengthMs() is exact at once, which can mean reading a whole file that has no
+    // length tag. Quick: such a file opens at once with an estimated length, and
+    // exactLengthJob() finds the exact one.
+    enum class LengthMode { Exact, Quick };
+
     // The opened file, or null with the German cause in `cause`.
     static std::unique_ptr<AudioDecoder> open(const QString& path, QString& cause);
+    static std::unique_ptr<AudioDecoder> open(const QString& path, QString& cause, LengthMode mode);
     virtual ~AudioDecoder() = default;
 
     virtual int lengthMs() const = 0;
@@ -25,4 +32,8 @@ public:
     virtual bool finished() const = 0;
     // Back to the file's first sample.
     virtual bool rewind() = 0;
+    // After a Quick open whose length is an estimate: a job for any thread that reads the
+    // file once and returns its exact length in milliseconds (-1 when it cannot). Empty when
+    // lengthMs() is exact.
+    virtual std::function<int()> exactLengthJob() { return {}; }
 };

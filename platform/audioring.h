@@ -14,9 +14,9 @@ public:
     explicit AudioRing(int capacityFrames)
         : capacity(capacityFrames), data(size_t(capacityFrames) * channels) {}
 
-    // Producer side. Indices count frames since the ring was made and never go back, so a
-    // play can be told by the index its first frame was written at.
-    int64_t written() const { return writeIndex.load(std::memory_order_relaxed); }
+    int size() const { return capacity; }
+
+    // Producer side.
     int64_t space() const {
         return capacity - (writeIndex.load(std::memory_order_relaxed) -
                            readIndex.load(std::memory_order_acquire));
@@ -32,15 +32,10 @@ public:
         }
         writeIndex.store(w, std::memory_order_release);
     }
-    // The consumer skips everything pushed so far; only while no push can run at the same time.
-    void dropQueued() {
-        dropMark.store(writeIndex.load(std::memory_order_relaxed), std::memory_order_release);
-    }
 
     // Consumer side: copies up to `count` frames to `out` and returns how many.
     int pop(float* out, int count) {
-        const int64_t r = std::max(readIndex.load(std::memory_order_relaxed),
-                                   dropMark.load(std::memory_order_acquire));
+        const int64_t r = readIndex.load(std::memory_order_relaxed);
         const int n = int(std::min<int64_t>(count, writeIndex.load(std::memory_order_acquire) - r));
         for (int done = 0; done < n;) {
             const int at = int((r + done) % capacity);
@@ -51,13 +46,15 @@ public:
         readIndex.store(r + n, std::memory_order_release);
         return n;
     }
-    // Frames the consumer has taken or skipped so far.
-    int64_t read() const { return readIndex.load(std::memory_order_acquire); }
+    // Frames queued and not yet taken; exact on the consumer side.
+    int64_t queued() const {
+        return writeIndex.load(std::memory_order_acquire) -
+               readIndex.load(std::memory_order_acquire);
+    }
 
 private:
     const int capacity;
     std::vector<float> data;
     std::atomic<int64_t> writeIndex{0};
     std::atomic<int64_t> readIndex{0};
-    std::atomic<int64_t> dropMark{0};
 };

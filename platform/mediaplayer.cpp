@@ -1,55 +1,53 @@
-// The media player: a decoder thread per player keeps a ring of output frames ahead of the SDL
-// audio callback, which only copies them, so a busy GUI thread never starves the output and the
-// next song's frames follow a finished song's tail without a gap. Notices reach the GUI thread
-// as posted events, exactly one per Play.
+// The media player: each Play makes a voice (the file's decoder, a ring of decoded frames and
+// its gains) and hands it to the player's output, whose decoder thread fills the ring and whose
+// audio callback mixes the voices. The GUI thread opens files and sets atomics only, so it never
+// waits on decoding, reading or the sound device. A stopped voice fades on detached; a voice
+// started after a natural end begins with the last frame of the one before. Ends reach the GUI
+// thread as posted events: playEnded for every play, OnNotify once per Play that asked for it.
 #include "platform/mediaplayer.h"
 
-#include "platform/audiodecoder.h"
 #include "platform/audiodevices.h"
-#include "platform/audioring.h"
+#include "platform/audiooutput.h"
 #include "platform/exception.h"
+#include "platform/voice.h"
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <SDL.h>
-#include <sys/resource.h>
-#include <unistd.h>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
 #include <optional>
-#include <semaphore>
 #include <thread>
-#include <vector>
 
 namespace {
-constexpr int outRate = AudioDecoder::outRate;
-constexpr int outChannels = AudioDecoder::outChannels;
-// 1024 frames (23 ms) per period keeps busy machines clear of underruns.
-constexpr int outFrames = 1024;
-// The decoder keeps up to 186 ms queued ahead of the output, so a busy moment in decoding or
-// reading the file never reaches the speakers.
-constexpr int ringFrames = 8192;
-constexpr int decodeFrames = 1024;
-// The end notice comes when the output is this close to taking a play's last frame: early
-// enough for the handlers to queue the next song behind it, late enough that a short song's
-// notice never overtakes the handler that started it.
-constexpr int noticeLeadFrames = 4 * outFrames;
-// The volume ramps over this many frames (5 ms), so a moving slider does not click.
-constexpr float rampFrames = outRate * 0.005f;
+constexpr int rate = AudioOutput::rate;
+// Files up to this size are measured exactly at Open (a few milliseconds at most); larger ones
+// without a length tag open at once with an estimate and are measured on a thread of their own.
+constexpr qint64 quickOpenBytes = 1 << 20;
+// A cut fades over 1.5 ms: silent at once to the ear, without a click.
+constexpr int cutFrames = 64;
+constexpr int defaultLeadMs = 100;
 
-// Error codes of a failed play, in the range the original device used.
-constexpr int errorHardware = 262;
-constexpr int errorDecode = 278;
+const QEvent::Type endType = static_cast<QEvent::Type>(QEvent::registerEventType());
+const QEvent::Type problemType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
-const QEvent::Type noticeType = static_cast<QEvent::Type>(QEvent::registerEventType());
+// A play's end (with its voice) or a notice that belongs to no play.
+struct EndEvent : QEvent {
+    EndEvent(std::shared_ptr<Voice> voice, bool notify, int code, QString message, int heardMs)
+        : QEvent(endType), voice(std::move(voice)), notify(notify), code(code),
+          message(std::move(message)), heardMs(heardMs) {}
+    std::shared_ptr<Voice> voice;
+    bool notify;
+    int code;
+    QString message;
+    int heardMs;
+};
 
-struct NoticeEvent : QEvent {
-    NoticeEvent(int error, QString message)
-        : QEvent(noticeType), error(error), message(std::move(message)) {}
-    int error;
+struct ProblemEvent : QEvent {
+    explicit ProblemEvent(QString message) : QEvent(problemType), message(std::move(message)) {}
     QString message;
 };
 
@@ -58,245 +56,94 @@ int64_t nowNs() {
     return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-QString tr(const char* text) {
-    return QString::fromUtf8(text);
-}
-
-QString lostOutputMessage() {
-    return tr("Die Audioausgabe ist ausgefallen (Soundserver nicht erreichbar)");
-}
-
-// SDL's audio subsystem is process-wide; every player shares it and its restart after the sound
-// server went away.
-std::vector<MediaPlayer*>& allPlayers() {
-    static std::vector<MediaPlayer*> players;
-    return players;
-}
-
-bool initAudio() {
-    if (SDL_WasInit(SDL_INIT_AUDIO)) return true;
-    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+int framesOf(int ms) {
+    return int(int64_t(rate) * std::max(0, ms) / 1000);
 }
 } // namespace
 
-struct MediaPlayer::Impl {
-    MediaPlayer* q = nullptr;
+// Posts to the player from the decoder thread for as long as the player lives.
+struct Poster {
+    std::mutex mutex;
+    QObject* target = nullptr;
+    void post(QEvent* e) {
+        std::lock_guard lock(mutex);
+        if (target)
+            QCoreApplication::postEvent(target, e);
+        else
+            delete e;
+    }
+};
 
-    // GUI thread only.
-    uint32_t deviceId = 0;
+struct MediaPlayer::Impl {
+    // All of it GUI thread only; the output and the voices are shared through their own atomics.
+    std::shared_ptr<Poster> poster = std::make_shared<Poster>();
+    std::shared_ptr<AudioOutput> output;
+
+    bool isOpen = false;
+    QString openPath;
+    std::unique_ptr<AudioDecoder> opened; // the open file's decoder, until a Play takes it
     int lengthMs = 0;
+    std::shared_ptr<std::atomic<int>> exactLengthMs; // measured after a quick open
+    uint32_t deviceId = 0;
     int error = 0;
     QString errorMessage;
     std::optional<bool> notifyOverride;
     mutable int lastPosition = 0;
-    QString outputName;
+    bool stopped = false;           // the current play was ended by Stop: its position holds
+    std::shared_ptr<Voice> current; // the last Play since the last Open
+    std::shared_ptr<Voice> earlier; // the one before, whose tail may still sound
     int stopFadeMs = 0;
-    double duckDb = 0;
     double fileDb = 0;
-    PlayInfo current;      // the running play, for playStarted and playEnded
     std::function<double(const QString&)> fileGainLookup;
-    int64_t playStart = 0; // ring index of the running play's first frame; set under the mutex
 
-    // Shared by the GUI and the decoder thread; the GUI thread changes them under the mutex.
-    std::mutex mutex;
-    SDL_AudioDeviceID dev = 0;
-    std::unique_ptr<AudioDecoder> decoder;
-    bool quit = false;
-
-    // Shared with the audio callback, which never waits for anything.
-    AudioRing ring{ringFrames};
-    std::atomic<bool> playing{false};
-    std::atomic<bool> ended{false};
-    std::atomic<bool> noticeOwed{false};
-    std::atomic<int64_t> lastCallbackNs{0};
-    // The last volume set on this player; a new file plays at it from its first sample.
-    std::atomic<float> targetGain{1.0f};
-    std::counting_semaphore<> wake{0};
-
-    // Audio callback only.
-    float gain = 1.0f;
-    bool silentBefore = true;
-
-    // Decoder thread, and the GUI thread under the mutex at Play: every frame of the running
-    // play is queued, the last one before ring index endFrame.
-    bool decoded = false;
-    int64_t endFrame = 0;
-
-    // Decoder thread only.
-    std::vector<float> chunk = std::vector<float>(decodeFrames * outChannels);
-    std::thread thread;
-
-    static void SDLCALL callback(void* user, Uint8* out, int bytes) {
-        static_cast<Impl*>(user)->fill(reinterpret_cast<float*>(out),
-                                       bytes / int(outChannels * sizeof(float)));
+    int length() const {
+        if (!isOpen) return 0;
+        const int exact = exactLengthMs ? exactLengthMs->load() : -1;
+        return exact >= 0 ? exact : lengthMs;
     }
 
-    void fill(float* out, int frames) {
-        const int got = ring.pop(out, frames);
-        std::fill(out + got * outChannels, out + frames * outChannels, 0.0f);
-        const float target = targetGain.load(std::memory_order_relaxed);
-        // Sound that follows silence starts at its volume: a jump there cannot click.
-        if (silentBefore || got == 0) gain = target;
-        const float step = 1.0f / rampFrames;
-        for (int i = 0; i < got; ++i) {
-            if (gain < target)
-                gain = std::min(target, gain + step);
-            else if (gain > target)
-                gain = std::max(target, gain - step);
-            out[2 * i] *= gain;
-            out[2 * i + 1] *= gain;
-        }
-        silentBefore = got < frames;
-        lastCallbackNs.store(nowNs(), std::memory_order_relaxed);
-        if (playing.load(std::memory_order_relaxed)) wake.release();
-    }
-
-    void decodeLoop() {
-        // Best effort: a busy machine should delay the GUI before the sound.
-        setpriority(PRIO_PROCESS, gettid(), -10);
-        std::unique_lock lock(mutex);
-        while (!quit) {
-            if (playing && decodeStep()) continue;
-            const bool watch = playing; // a lost device silences the callback, so look now and then
-            lock.unlock();
-            if (watch)
-                (void)wake.try_acquire_for(std::chrono::milliseconds(20));
-            else
-                wake.acquire();
-            lock.lock();
-        }
-    }
-
-    // Queues the running play's next frames; false when the ring has no room.
-    bool decodeStep() {
-        if (dev && SDL_GetAudioDeviceStatus(dev) == SDL_AUDIO_STOPPED) {
-            fail(errorHardware, lostOutputMessage());
-            return true;
-        }
-        if (decoded) {
-            // The play ends once the output has begun on it and is about to take its last frame.
-            const int64_t read = ring.read();
-            if (read <= playStart || read + noticeLeadFrames < endFrame) return false;
-            playing = false;
-            ended = true;
-            postNotice(0, QString());
-            return true;
-        }
-        const int frames = int(std::min<int64_t>(ring.space(), decodeFrames));
-        if (frames < decodeFrames / 4) return false;
-        const int got = decoder->read(chunk.data(), frames);
-        if (got < 0) {
-            fail(errorDecode, decoder->error());
-            return true;
-        }
-        ring.push(chunk.data(), got);
-        if (got < frames || decoder->finished()) {
-            decoded = true;
-            endFrame = ring.written();
-        }
-        return true;
-    }
-
-    void fail(int code, const QString& message) {
-        playing = false;
-        postNotice(code, message);
-    }
-
-    // Whoever takes the owed notice posts it, so a natural end racing a Stop yields one.
-    void postNotice(int code, const QString& message) {
-        if (noticeOwed.exchange(false))
-            QCoreApplication::postEvent(q, new NoticeEvent(code, message));
-    }
-
-    // Ends a running play and silences it at once, its notice posted before this returns;
-    // the mutex is held.
-    void haltPlay() {
-        if (!playing) return;
-        playing = false;
-        ring.dropQueued();
-        postNotice(0, QString());
-    }
-
-    // A play on a device that is going away has failed, whether or not the decoder noticed.
-    void dropDevice() {
-        SDL_AudioDeviceID old = 0;
-        {
-            std::lock_guard lock(mutex);
-            if (playing) fail(errorHardware, lostOutputMessage());
-            ring.dropQueued(); // nothing old sounds on the next device
-            std::swap(old, dev);
-        }
-        if (old) SDL_CloseAudioDevice(old); // joins the audio thread
-    }
-
-    bool deviceLost() const { return dev && SDL_GetAudioDeviceStatus(dev) == SDL_AUDIO_STOPPED; }
-
-    // Opens this player's device once; reopens it when the sound server went away.
-    QString ensureDevice() {
-        if (deviceLost()) dropDevice();
-        if (dev) return {};
-        if (!initAudio()) return QString::fromUtf8(SDL_GetError());
-        if (openDevice()) return {};
-        // The backend's server connection may have died with the server: restart the audio
-        // subsystem, which needs every player's dead device closed first.
-        for (MediaPlayer* p : allPlayers())
-            if (p->d->dev && !p->d->deviceLost()) return QString::fromUtf8(SDL_GetError());
-        for (MediaPlayer* p : allPlayers())
-            p->d->dropDevice();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        if (!initAudio()) return QString::fromUtf8(SDL_GetError());
-        if (openDevice()) return {};
-        return QString::fromUtf8(SDL_GetError());
-    }
-
-    bool openDevice() {
-        SDL_AudioSpec want{};
-        want.freq = outRate;
-        want.format = AUDIO_F32SYS;
-        want.channels = outChannels;
-        want.samples = outFrames;
-        want.callback = &Impl::callback;
-        want.userdata = this;
-        SDL_AudioSpec have{};
-        const SDL_AudioDeviceID opened = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (!opened) return false;
-        {
-            std::lock_guard lock(mutex);
-            dev = opened;
-        }
-        SDL_PauseAudioDevice(opened, 0);
-        return true;
+    // Ends the current play if it still runs: its end is posted before the caller returns.
+    void endCurrent(int heardMs) {
+        if (current && current->claimEnd())
+            poster->post(new EndEvent(current, current->notify, 0, QString(), heardMs));
     }
 
     void extraNotice() {
         if (notifyOverride.value_or(false))
-            QCoreApplication::postEvent(q, new NoticeEvent(0, QString()));
+            poster->post(new EndEvent(nullptr, true, 0, QString(), 0));
         notifyOverride.reset();
     }
 
     void playFailed(bool notify, int code, const QString& message) {
         error = code;
         errorMessage = message;
-        if (notify) QCoreApplication::postEvent(q, new NoticeEvent(error, errorMessage));
+        if (notify) poster->post(new EndEvent(nullptr, true, code, message, 0));
     }
 };
 
 MediaPlayer::MediaPlayer(QObject* parent) : QObject(parent), d(std::make_unique<Impl>()) {
-    d->q = this;
-    allPlayers().push_back(this);
-    d->thread = std::thread([impl = d.get()] { impl->decodeLoop(); });
+    d->poster->target = this;
+    AudioOutput::Listener listener;
+    listener.ended = [poster = d->poster](const std::shared_ptr<Voice>& voice, int code,
+                                          const QString& message) {
+        const int64_t frames = code == 0 ? std::max<int64_t>(0, voice->remaining()) : 0;
+        const int heard = int((voice->consumed() + frames) * 1000 / rate);
+        poster->post(new EndEvent(voice, voice->notify, code, message, heard));
+    };
+    listener.problem = [poster = d->poster](const QString& message) {
+        poster->post(new ProblemEvent(message));
+    };
+    d->output = AudioOutput::create(std::move(listener));
+    d->output->setLeadMs(defaultLeadMs);
 }
 
 MediaPlayer::~MediaPlayer() {
     {
-        std::lock_guard lock(d->mutex);
-        d->quit = true;
+        std::lock_guard lock(d->poster->mutex);
+        d->poster->target = nullptr;
     }
-    d->wake.release();
-    d->thread.join();
-    if (d->dev) SDL_CloseAudioDevice(d->dev); // joins the audio thread before the ring goes
+    d->output->shutdown();
     if (d->deviceId) unregisterAudioDevice(d->deviceId);
-    std::erase(allPlayers(), this);
 }
 
 void MediaPlayer::setNotify(bool value) {
@@ -310,28 +157,29 @@ void MediaPlayer::Open() {
     d->notifyOverride = notify;
 
     const QString name = SourceName.isEmpty() ? FileName : SourceName;
-    auto failOpen = [&](const QString& cause) {
-        d->error = errorDecode;
+    QString cause;
+    const auto mode = QFileInfo(FileName).size() > quickOpenBytes ? AudioDecoder::LengthMode::Quick
+                                                                  : AudioDecoder::LengthMode::Exact;
+    std::unique_ptr<AudioDecoder> decoder = AudioDecoder::open(FileName, cause, mode);
+    if (!decoder) {
+        d->error = AudioOutput::errorDecode;
         d->errorMessage = tr("Die Datei %1 kann nicht geöffnet werden: %2").arg(name, cause);
         d->notifyOverride.reset();
         throw Exception(d->errorMessage);
-    };
-    QString cause;
-    std::unique_ptr<AudioDecoder> decoder = AudioDecoder::open(FileName, cause);
-    if (!decoder) failOpen(cause);
-    const QString deviceError = d->ensureDevice();
-    if (!deviceError.isEmpty()) failOpen(tr("keine Audioausgabe (%1)").arg(deviceError));
-
-    d->lengthMs = decoder->lengthMs();
-    {
-        std::lock_guard lock(d->mutex);
-        d->decoder = std::move(decoder);
-        d->ended = false;
     }
+    d->lengthMs = decoder->lengthMs();
+    if (std::function<int()> job = decoder->exactLengthJob()) {
+        auto exact = std::make_shared<std::atomic<int>>(-1);
+        d->exactLengthMs = exact;
+        std::thread([job = std::move(job), exact] { exact->store(job()); }).detach();
+    }
+    d->opened = std::move(decoder);
+    d->openPath = FileName;
+    d->isOpen = true;
+    d->stopped = false;
     d->lastPosition = 0;
-    Impl* impl = d.get();
     d->deviceId = registerAudioDevice(
-        [impl](int volume) { impl->targetGain.store(float(volume) / 1000.0f); });
+        [output = d->output](int volume) { output->setVolume(float(volume) / 1000.0f); });
     d->error = 0;
     d->errorMessage.clear();
     d->fileDb = d->fileGainLookup ? d->fileGainLookup(name) : 0.0;
@@ -341,46 +189,44 @@ void MediaPlayer::Open() {
 void MediaPlayer::Play() {
     const bool wantNotice = d->notifyOverride.value_or(true);
     d->notifyOverride.reset();
-    if (!d->decoder)
-        return d->playFailed(wantNotice, errorHardware, tr("Es ist keine Datei geöffnet"));
-    {
-        std::lock_guard lock(d->mutex);
-        d->haltPlay(); // a running play is superseded
+    if (!d->isOpen)
+        return d->playFailed(wantNotice, AudioOutput::errorHardware,
+                             tr("Es ist keine Datei geöffnet"));
+    // A running play is superseded and cut.
+    if (d->current && !d->current->ended() && !d->stopped) {
+        d->endCurrent(Position());
+        d->current->stop(cutFrames);
     }
-    const QString deviceError = d->ensureDevice();
-    if (!deviceError.isEmpty())
-        return d->playFailed(
-            wantNotice, errorHardware,
-            tr("Die Audioausgabe kann nicht geöffnet werden: %1").arg(deviceError));
+    // After a natural end the new play begins with the last frame of the tail.
+    std::shared_ptr<Voice> follows;
+    for (const auto& v : {d->current, d->earlier})
+        if (!follows && v && v->ended() && !v->stopping() && !v->silent()) follows = v;
+    if (d->current) d->earlier = d->current;
+    const PlayInfo info{SourceName.isEmpty() ? FileName : SourceName, SourceCaption,
+                        QDateTime::currentDateTime()};
+    // Played again without a new Open: the voice opens the file itself, off this thread.
+    d->current = std::make_shared<Voice>(std::move(d->opened), d->openPath, d->output->ringFrames(),
+                                         d->fileDb, info, wantNotice, std::move(follows));
+    d->stopped = false;
+    d->lastPosition = 0;
     d->error = 0;
     d->errorMessage.clear();
-    d->lastPosition = 0;
-    {
-        std::lock_guard lock(d->mutex);
-        if (!d->decoder->rewind())
-            return d->playFailed(wantNotice, errorDecode,
-                                 tr("Die Datei kann nicht von vorn gespielt werden"));
-        // After a natural end the new frames queue right behind the old play's tail.
-        d->playStart = d->ring.written();
-        d->decoded = false;
-        d->ended = false;
-        d->noticeOwed = wantNotice;
-        d->playing = true;
-    }
-    d->wake.release();
-    d->current = {SourceName.isEmpty() ? FileName : SourceName, SourceCaption,
-                  QDateTime::currentDateTime()};
+    d->output->play(d->current);
     QMetaObject::invokeMethod(
-        this, [this, info = d->current] { emit playStarted(info); }, Qt::QueuedConnection);
+        this, [this, info] { emit playStarted(info); }, Qt::QueuedConnection);
 }
 
 void MediaPlayer::Stop() {
-    if (d->decoder) {
-        d->lastPosition = Position();
-        std::lock_guard lock(d->mutex);
-        d->playing = false;
-        d->ring.dropQueued(); // also a finished play's tail
-        d->postNotice(0, QString());
+    if (d->isOpen) {
+        if (d->current && !d->stopped) {
+            d->lastPosition = Position();
+            d->endCurrent(d->lastPosition);
+        }
+        d->stopped = true;
+        // Also the tail of a finished play; a fade goes on detached from what follows.
+        const int frames = d->stopFadeMs > 0 ? framesOf(d->stopFadeMs) : cutFrames;
+        for (const auto& v : {d->current, d->earlier})
+            if (v) v->stop(frames);
     }
     d->error = 0;
     d->errorMessage.clear();
@@ -388,17 +234,22 @@ void MediaPlayer::Stop() {
 }
 
 void MediaPlayer::Close() {
-    if (d->decoder) {
-        {
-            // A running play is cut; after a natural end the queued tail sounds on.
-            std::lock_guard lock(d->mutex);
-            d->haltPlay();
-            d->decoder.reset();
+    if (d->isOpen) {
+        // A running play is cut; after a natural end the queued tail sounds on.
+        if (d->current && !d->current->ended() && !d->stopped) {
+            d->endCurrent(Position());
+            d->current->stop(cutFrames);
         }
+        if (d->current) d->earlier = std::move(d->current);
+        d->current.reset();
+        d->opened.reset();
+        d->exactLengthMs.reset();
         unregisterAudioDevice(d->deviceId);
         d->deviceId = 0;
         d->lengthMs = 0;
+        d->isOpen = false;
     }
+    d->stopped = false;
     d->lastPosition = 0;
     d->error = 0;
     d->errorMessage.clear();
@@ -406,7 +257,7 @@ void MediaPlayer::Close() {
 }
 
 int MediaPlayer::Length() const {
-    return d->decoder ? d->lengthMs : 0;
+    return d->length();
 }
 
 int MediaPlayer::TrackLength(int track) const {
@@ -414,17 +265,17 @@ int MediaPlayer::TrackLength(int track) const {
 }
 
 int MediaPlayer::Position() const {
-    if (!d->decoder) return 0;
-    if (d->ended.load()) return d->lengthMs;
-    if (!d->playing.load()) return d->lastPosition;
-    // Frames of this play the callback took, less what the output still holds: the callback's
-    // buffer and the server's, about two periods.
-    const int64_t handed = d->ring.read() - d->playStart;
-    const int64_t sinceCallback =
-        (nowNs() - d->lastCallbackNs.load(std::memory_order_relaxed)) * outRate / 1000000000;
+    if (!d->isOpen) return 0;
+    const Voice* v = d->current.get();
+    if (!v) return d->lastPosition;
+    if (v->ended()) return d->length();
+    if (d->stopped) return d->lastPosition;
+    // Frames of this play the callback took, less what the output still holds.
+    const int64_t handed = v->consumed();
+    const int64_t sinceCallback = (nowNs() - d->output->lastCallbackNs()) * rate / 1000000000;
     const int64_t heard =
-        std::min(handed, handed - 2 * outFrames + std::max<int64_t>(0, sinceCallback));
-    const int ms = int(std::clamp<int64_t>(heard * 1000 / outRate, 0, d->lengthMs));
+        std::min(handed, handed - d->output->latencyFrames() + std::max<int64_t>(0, sinceCallback));
+    const int ms = int(std::clamp<int64_t>(heard * 1000 / rate, 0, d->length()));
     d->lastPosition = std::max(d->lastPosition, ms);
     return d->lastPosition;
 }
@@ -442,43 +293,52 @@ uint32_t MediaPlayer::DeviceID() const {
 }
 
 void MediaPlayer::setOutputDevice(const QString& name) {
-    d->outputName = name;
+    d->output->setDevice(name);
 }
 
 QStringList MediaPlayer::outputDevices() {
-    QStringList names;
-    if (!initAudio()) return names;
-    const int count = SDL_GetNumAudioDevices(0);
-    for (int i = 0; i < count; ++i)
-        if (const char* name = SDL_GetAudioDeviceName(i, 0)) names << QString::fromUtf8(name);
-    return names;
+    return AudioOutput::deviceNames();
 }
 
 void MediaPlayer::setStopFade(int ms) {
-    d->stopFadeMs = ms;
+    d->stopFadeMs = std::max(0, ms);
+}
+
+void MediaPlayer::setEndLead(int ms) {
+    d->output->setLeadMs(ms);
 }
 
 void MediaPlayer::setFileGainLookup(std::function<double(const QString&)> lookup) {
     d->fileGainLookup = std::move(lookup);
 }
 
-void MediaPlayer::setDuckGain(double db, int) {
-    d->duckDb = db;
+void MediaPlayer::setDuckGain(double db, int rampMs) {
+    d->output->setDuck(db, rampMs);
 }
 
-void MediaPlayer::setFileGain(double db, int) {
+void MediaPlayer::setFileGain(double db, int rampMs) {
     d->fileDb = db;
+    if (d->current && !d->stopped && !d->current->ended())
+        d->current->setFileGain(db, framesOf(rampMs));
 }
 
 bool MediaPlayer::event(QEvent* e) {
-    if (e->type() != noticeType) return QObject::event(e);
-    const auto* notice = static_cast<NoticeEvent*>(e);
-    d->error = notice->error;
-    d->errorMessage = notice->message;
-    PlayInfo ended = d->current;
-    ended.heardMs = d->lastPosition;
-    ended.failed = notice->error > 0;
-    emit playEnded(ended);
-    emit OnNotify(this);
+    if (e->type() == problemType) {
+        emit outputProblem(static_cast<ProblemEvent*>(e)->message);
+        return true;
+    }
+    if (e->type() != endType) return QObject::event(e);
+    const auto* end = static_cast<EndEvent*>(e);
+    if (end->voice) {
+        PlayInfo info = end->voice->info;
+        info.heardMs = end->heardMs;
+        info.failed = end->code > 0;
+        emit playEnded(info);
+    }
+    if (end->notify) {
+        d->error = end->code;
+        d->errorMessage = end->message;
+        emit OnNotify(this);
+    }
     return true;
 }

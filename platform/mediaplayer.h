@@ -1,5 +1,6 @@
-// The media player behind MediaPlayer1 and MediaPlayer2: decodes one MP3 file with libmpg123
-// and plays it on its own SDL audio device, with a completion notice for every play.
+// The media player behind MediaPlayer1 and MediaPlayer2: opens one audio file and plays it on
+// the player's own output, with a completion notice for every play. Every call is for the GUI
+// thread and returns without waiting on decoding, file reading or the sound device.
 #pragma once
 
 #include <QDateTime>
@@ -40,12 +41,13 @@ public:
     void Open();
     // Plays the open file from its start without waiting; one OnNotify follows.
     void Play();
-    // Silences at once; the file stays open.
+    // Silences at once (or fades, see setStopFade); the file stays open.
     void Stop();
     // Releases the file; nothing when none is open.
     void Close();
 
-    // Milliseconds; 0 when closed.
+    // Milliseconds; 0 when closed. A large file without a length tag opens with an estimate,
+    // which turns exact once the file has been read through on a thread of its own.
     int Length() const;
     int TrackLength(int track) const;
     int Position() const;
@@ -57,7 +59,7 @@ public:
 
     // GUI thread. The output device by the name outputDevices() lists; empty: the system's
     // default. Taken at the next Play; a device that is missing falls back to the default and
-    // says so through outputProblem.
+    // says so through outputProblem. The list waits at most a second for the sound system.
     void setOutputDevice(const QString& name);
     static QStringList outputDevices();
     // GUI thread. Stop lets the stopped play fall to silence over `ms` instead of cutting it;
@@ -67,6 +69,10 @@ public:
     // player's own (ducking) and the open file's (loudness matching; reset to 0 dB by Open).
     void setDuckGain(double db, int rampMs);
     void setFileGain(double db, int rampMs);
+    // GUI thread. How long before a play's last sample sounds its end counts as reached and
+    // its notice comes (default 100 ms): the continuous player takes a longer one, so that
+    // the next song, started from the notice, follows gaplessly on a busy machine.
+    void setEndLead(int ms);
     // GUI thread. Asked by Open for the file gain of the file it opens (by SourceName, else
     // FileName), so a known gain holds from the first sample; unset: 0 dB.
     void setFileGainLookup(std::function<double(const QString& source)> lookup);
@@ -74,8 +80,9 @@ public:
 signals:
     // Delivered on the GUI thread as a posted event, once for each Play.
     void OnNotify(QObject* sender);
-    // On the GUI thread: a play began sounding; a play ended (its end, Stop, Close, a new
-    // Open or Play, a failure), whether or not it owes a notice.
+    // On the GUI thread: a Play began; the play ended (its end, Stop, Close, a new Open or
+    // Play, a failure), exactly once, whether or not it owes a notice, and before its OnNotify.
+    // At the end `heardMs` tells how much of it sounded and `failed` whether it failed.
     void playStarted(const PlayInfo& info);
     void playEnded(const PlayInfo& info);
     // On the GUI thread: the output failed or fell back; a German text for the operator.

@@ -3,7 +3,9 @@
 #include "platform/audiodecoder.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <mpg123.h>
+#include <unistd.h>
 #include <vector>
 
 #include <QFile>
@@ -27,7 +29,7 @@ void initDecoder() {
 
 class Mp3Decoder : public AudioDecoder {
 public:
-    static std::unique_ptr<Mp3Decoder> open(const QString& path, QString& cause);
+    static std::unique_ptr<Mp3Decoder> open(const QString& path, QString& cause, LengthMode mode);
     ~Mp3Decoder() override;
     Mp3Decoder(const Mp3Decoder&) = delete;
     Mp3Decoder& operator=(const Mp3Decoder&) = delete;
@@ -37,6 +39,7 @@ public:
     QString error() const override { return failure; }
     bool finished() const override { return produced >= outLength; }
     bool rewind() override;
+    std::function<int()> exactLengthJob() override;
 
 private:
     Mp3Decoder() = default;
@@ -49,10 +52,12 @@ private:
     bool started = false;
     bool decoderDone = false;
     QString failure;
+    QByteArray encodedPath;
+    bool lengthKnown = true;
     std::vector<float> decodeBuffer = std::vector<float>(4608);
 };
 
-std::unique_ptr<Mp3Decoder> Mp3Decoder::open(const QString& path, QString& cause) {
+std::unique_ptr<Mp3Decoder> Mp3Decoder::open(const QString& path, QString& cause, LengthMode mode) {
     const QFileInfo info(path);
     if (path.isEmpty())
         cause = tr("kein Dateiname angegeben");
@@ -78,7 +83,8 @@ std::unique_ptr<Mp3Decoder> Mp3Decoder::open(const QString& path, QString& cause
     for (size_t i = 0; i < rateCount; ++i)
         mpg123_format(d->mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
 
-    if (mpg123_open(d->mh, QFile::encodeName(path).constData()) != MPG123_OK) {
+    d->encodedPath = QFile::encodeName(path);
+    if (mpg123_open(d->mh, d->encodedPath.constData()) != MPG123_OK) {
         cause = tr("Datei kann nicht gelesen werden (%1)")
                     .arg(QString::fromUtf8(mpg123_strerror(d->mh)));
         return nullptr;
@@ -94,7 +100,10 @@ std::unique_ptr<Mp3Decoder> Mp3Decoder::open(const QString& path, QString& cause
     long encDelay = -1;
     double unused = 0;
     if (mpg123_getstate(d->mh, MPG123_ENC_DELAY, &encDelay, &unused) != MPG123_OK || encDelay < 0) {
-        if (mpg123_scan(d->mh) != MPG123_OK) {
+        // A quick open estimates from the file's size and plays to the last frame there is.
+        if (mode == LengthMode::Quick)
+            d->lengthKnown = false;
+        else if (mpg123_scan(d->mh) != MPG123_OK) {
             cause = tr("die MP3-Daten sind beschädigt (%1)")
                         .arg(QString::fromUtf8(mpg123_strerror(d->mh)));
             return nullptr;
@@ -106,7 +115,7 @@ std::unique_ptr<Mp3Decoder> Mp3Decoder::open(const QString& path, QString& cause
         return nullptr;
     }
     d->length = int(int64_t(samples) * 1000 / rate);
-    d->outLength = (int64_t(samples) * outRate + rate / 2) / rate;
+    d->outLength = d->lengthKnown ? (int64_t(samples) * outRate + rate / 2) / rate : INT64_MAX;
     d->stream = SDL_NewAudioStream(AUDIO_F32SYS, Uint8(channels), int(rate), AUDIO_F32SYS,
                                    outChannels, outRate);
     if (!d->stream) {
@@ -177,6 +186,38 @@ int Mp3Decoder::read(float* out, int frames) {
     return got;
 }
 
+std::function<int()> Mp3Decoder::exactLengthJob() {
+    if (lengthKnown) return {};
+    // Opened now, so that a file renamed over this path later is not the one measured.
+    const std::shared_ptr<int> fd(new int(::open(encodedPath.constData(), O_RDONLY | O_CLOEXEC)),
+                                  [](int* f) {
+                                      if (*f >= 0) ::close(*f);
+                                      delete f;
+                                  });
+    return [fd]() -> int {
+        if (*fd < 0) return -1;
+        initDecoder();
+        mpg123_handle* h = mpg123_new(nullptr, nullptr);
+        if (!h) return -1;
+        mpg123_param(h, MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0);
+        long rate = 0;
+        int channels = 0, encoding = 0;
+        off_t samples = -1;
+        if (mpg123_open_fd(h, *fd) == MPG123_OK &&
+            mpg123_getformat(h, &rate, &channels, &encoding) == MPG123_OK &&
+            mpg123_scan(h) == MPG123_OK)
+            samples = mpg123_length(h);
+        mpg123_close(h);
+        mpg123_delete(h);
+        return samples > 0 && rate > 0 ? int(int64_t(samples) * 1000 / rate) : -1;
+    };
+}
+
 std::unique_ptr<AudioDecoder> AudioDecoder::open(const QString& path, QString& cause) {
-    return Mp3Decoder::open(path, cause);
+    return Mp3Decoder::open(path, cause, LengthMode::Exact);
+}
+
+std::unique_ptr<AudioDecoder> AudioDecoder::open(const QString& path, QString& cause,
+                                                 LengthMode mode) {
+    return Mp3Decoder::open(path, cause, mode);
 }

@@ -1,0 +1,153 @@
+// A player's sound output: a decoder thread that fills its plays' rings and opens, watches,
+// falls back from and releases the sound device, and the audio callback that mixes the plays.
+// The GUI thread only hands plays over and sets atomics; it never waits on either thread.
+#pragma once
+
+#include "platform/voice.h"
+
+#include <QString>
+#include <QStringList>
+#include <SDL.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <semaphore.h>
+
+#include <thread>
+#include <vector>
+
+// Wakes the decoder thread; posting never blocks, so the callback may do it. (A POSIX semaphore:
+// the standard library's timed wait here can miss a release.)
+class Wakeup {
+public:
+    Wakeup() { sem_init(&sem, 0, 0); }
+    ~Wakeup() { sem_destroy(&sem); }
+    void post() { sem_post(&sem); }
+    void wait() {
+        while (sem_wait(&sem) != 0) {
+        }
+    }
+    // False when `ms` passed without a post.
+    bool waitFor(int64_t ms);
+
+private:
+    sem_t sem;
+};
+
+class AudioOutput {
+public:
+    static constexpr int rate = AudioDecoder::outRate;
+    // Error codes of a failed play, in the range the original device used.
+    static constexpr int errorHardware = 262;
+    static constexpr int errorDecode = 278;
+    // An output with nothing to play is released after this long.
+    static constexpr int idleReleaseMs = 3000;
+
+    struct Listener {
+        // Decoder thread: a play reached its end (code 0) or failed (code > 0, German text).
+        std::function<void(const std::shared_ptr<Voice>&, int code, const QString& message)> ended;
+        // Decoder thread: the chosen device is missing or vanished, the default plays instead.
+        std::function<void(const QString& message)> problem;
+    };
+
+    // Starts the decoder thread.
+    static std::shared_ptr<AudioOutput> create(Listener listener);
+    ~AudioOutput();
+    AudioOutput(const AudioOutput&) = delete;
+    AudioOutput& operator=(const AudioOutput&) = delete;
+
+    // GUI thread. Hands a play over; it sounds at once, or with the last frame of the play it
+    // follows.
+    void play(std::shared_ptr<Voice> voice);
+    // GUI thread. The device by name (empty: the default), taken at the next play.
+    void setDevice(const QString& name);
+    // GUI thread. How long before its last frame sounds a play counts as ended.
+    void setLeadMs(int ms);
+    // GUI thread. The player's extra gain, ramped without a click.
+    void setDuck(double db, int rampMs);
+    // GUI thread. Ends the decoder thread, which closes the device; waits a bounded time.
+    void shutdown();
+
+    // Any thread.
+    void setVolume(float gain) { volume.store(gain, std::memory_order_relaxed); }
+    int64_t lastCallbackNs() const { return lastCallback.load(std::memory_order_relaxed); }
+    // Frames between the output's taking a frame and its sounding: the callback's buffer and
+    // the server's.
+    int64_t latencyFrames() const { return 2 * int64_t(periodFrames); }
+    // Ring size for a new play: the lead and half a second of room for a busy machine.
+    int ringFrames() const;
+    // The output devices as the sound system names them; waits a bounded time.
+    static QStringList deviceNames();
+
+private:
+    struct MixList;
+    struct Retired {
+        uint64_t after; // callbacks counted when it left the mix
+        MixList* list;
+        std::shared_ptr<Voice> voice;
+    };
+
+    struct Opened {
+        QString error;         // empty: open
+        bool fellBack = false; // the chosen device is missing, the default took its place
+    };
+
+    explicit AudioOutput(Listener listener);
+    void run();
+    void arrive(std::vector<std::shared_ptr<Voice>> arrived, const QString& wanted);
+    Opened openDevice(const QString& wanted);
+    void report(const QString& message);
+    void closeDevice();
+    void watchDevice(const QString& wanted);
+    void decodeAll();
+    void findEnds();
+    void retire();
+    void publish();
+    void freeRetired();
+    void failAll(int code, const QString& message);
+    void fill(float* out, int frames);
+    static void SDLCALL callback(void* user, Uint8* out, int bytes);
+
+    const Listener listener;
+
+    // GUI thread to decoder thread; the mutex guards pointer swaps only.
+    std::mutex handoff;
+    std::vector<std::shared_ptr<Voice>> incoming;
+    QString wantedDevice;
+    bool quitting = false;
+    Wakeup wake;
+    std::atomic<bool> wakePending{false};
+    Wakeup exited;
+    std::thread thread;
+
+    // Set by the GUI thread, read by the callback and the decoder thread.
+    std::atomic<float> volume{1.0f};
+    std::atomic<uint64_t> duckRequest;
+    std::atomic<int64_t> leadFrames;
+
+    // Decoder thread; `device` also under the audio system's lock, by whoever restarts it.
+    std::atomic<SDL_AudioDeviceID> device{0};
+    QString openedFor;       // the name asked for when the device was opened
+    QString reportedMissing; // a missing device is reported once until it is back
+    std::vector<std::shared_ptr<Voice>> voices;
+    std::vector<Retired> retired;
+    std::vector<float> chunk;
+
+    // Shared with the callback, which never waits for anything.
+    std::atomic<MixList*> mix{nullptr};
+    std::atomic<uint64_t> callbacks{0};
+    std::atomic<int64_t> lastCallback{0};
+    int periodFrames = 1024;
+    std::vector<float> scratch, gains; // sized at open, before the callback runs
+
+    // Audio callback only.
+    uint64_t cycle = 0;
+    float volumeGain = 1;
+    GainRamp duck;
+    uint64_t lastDuck;
+    bool silentBefore = true;
+
+    friend struct AudioSystem;
+};

@@ -1,0 +1,168 @@
+// One play of a file: decoding into its ring on the decoder thread, and its share of the mix,
+// with the file gain and the fade, in the audio callback.
+#include "platform/voice.h"
+
+#include <cmath>
+#include <cstring>
+
+void GainRamp::moveTo(float to, int frames) {
+    target = to;
+    if (frames <= 0 || gain <= 0 || to <= 0) {
+        gain = to;
+        left = 0;
+        return;
+    }
+    left = frames;
+    factor = std::pow(to / gain, 1.0f / float(frames));
+}
+
+float dbToGain(double db) {
+    return float(std::pow(10.0, db / 20.0));
+}
+
+uint64_t packGain(double db, int rampFrames) {
+    const float gain = dbToGain(db);
+    uint32_t bits = 0;
+    std::memcpy(&bits, &gain, sizeof bits);
+    return uint64_t(bits) << 32 | uint32_t(std::max(0, rampFrames));
+}
+
+void unpackGain(uint64_t packed, float& gain, int& rampFrames) {
+    const uint32_t bits = uint32_t(packed >> 32);
+    std::memcpy(&gain, &bits, sizeof gain);
+    rampFrames = int(uint32_t(packed));
+}
+
+Voice::Voice(std::unique_ptr<AudioDecoder> decoder, QString path, int ringFrames, double fileDb,
+             PlayInfo info, bool notify, std::shared_ptr<Voice> follows)
+    : path(std::move(path)), info(std::move(info)), notify(notify), decoder(std::move(decoder)),
+      ring(ringFrames), followed(follows.get()), followedHold(std::move(follows)),
+      fileGainRequest(packGain(fileDb, 0)), lastFileGain(packGain(fileDb, 0)) {
+    fileGain.moveTo(dbToGain(fileDb), 0);
+}
+
+void Voice::stop(int frames) {
+    const int now = stopFrames.load(std::memory_order_relaxed);
+    // A cut during a fade shortens it; a fade never lengthens a cut.
+    if (now == 0 || frames < now) stopFrames.store(std::max(1, frames), std::memory_order_relaxed);
+}
+
+void Voice::setFileGain(double db, int rampFrames) {
+    fileGainRequest.store(packGain(db, rampFrames), std::memory_order_relaxed);
+}
+
+int64_t Voice::remaining() const {
+    const int64_t total = totalFrames.load(std::memory_order_acquire);
+    return total < 0 ? -1 : std::max<int64_t>(0, total - consumed());
+}
+
+bool Voice::needsData(int minFrames) const {
+    return !decoded.load(std::memory_order_relaxed) && !silent() && ring.space() >= minFrames;
+}
+
+bool Voice::decode(float* chunk, int chunkFrames, QString& error) {
+    if (decoded.load(std::memory_order_relaxed) || silent()) return false;
+    if (!decoder) {
+        // Played again without a new Open: this play reads the file on its own.
+        QString cause;
+        decoder = AudioDecoder::open(path, cause, AudioDecoder::LengthMode::Quick);
+        if (!decoder) {
+            error = cause;
+            finish();
+            return true;
+        }
+    }
+    const int room = int(std::min<int64_t>(ring.space(), chunkFrames));
+    if (room <= 0) return false;
+    const int got = decoder->read(chunk, room);
+    if (got < 0) {
+        error = decoder->error();
+        finish();
+        return true;
+    }
+    ring.push(chunk, got);
+    pushed += got;
+    if (got < room || decoder->finished()) finish();
+    return true;
+}
+
+void Voice::finish() {
+    totalFrames.store(pushed, std::memory_order_release);
+    decoded.store(true, std::memory_order_release);
+}
+
+void Voice::dropFollowed() {
+    if (followedHold && (begun() || silent())) followedHold.reset();
+}
+
+bool Voice::wantsDecoder(int64_t leadFrames) const {
+    if (isSilent) return false;
+    if (!decoded.load(std::memory_order_relaxed)) return ring.queued() * 2 < ring.size();
+    return !endedFlag.load(std::memory_order_relaxed) &&
+           totalFrames.load(std::memory_order_relaxed) -
+                   consumedFrames.load(std::memory_order_relaxed) <=
+               leadFrames;
+}
+
+void Voice::goSilent(uint64_t cycle, int at) {
+    isSilent = true;
+    silentCycle = cycle;
+    silentAt = at;
+    silentFlag.store(true, std::memory_order_release);
+}
+
+void Voice::mix(float* out, const float* gains, int frames, float* scratch, uint64_t cycle) {
+    if (isSilent || silent()) {
+        isSilent = true;
+        return;
+    }
+    const int stop = stopFrames.load(std::memory_order_relaxed);
+    int from = 0;
+    if (!hasBegun) {
+        if (stop != 0) return goSilent(cycle, 0); // stopped before it sounded
+        if (followed && !followed->silent()) return;
+        // Both run on this thread: the play before stopped sounding in this very callback.
+        if (followed && followed->isSilent && followed->silentCycle == cycle)
+            from = followed->silentAt;
+    }
+    const uint64_t gainRequest = fileGainRequest.load(std::memory_order_relaxed);
+    if (gainRequest != lastFileGain) {
+        lastFileGain = gainRequest;
+        float to = 1;
+        int ramp = 0;
+        unpackGain(gainRequest, to, ramp);
+        fileGain.moveTo(to, ramp);
+    }
+    if (stop != lastStop) {
+        lastStop = stop;
+        fadeStep = envelope / float(stop);
+    }
+    // Read before taking frames: once all is decoded, an empty ring means the play is over.
+    const bool allDecoded = decoded.load(std::memory_order_acquire);
+    const int n = ring.pop(scratch, frames - from);
+    float* o = out + 2 * from;
+    const float* g = gains + from;
+    int i = 0;
+    for (; i < n; ++i) {
+        if (lastStop != 0) {
+            envelope -= fadeStep;
+            if (envelope <= 0) {
+                envelope = 0;
+                break;
+            }
+        }
+        const float gain = g[i] * fileGain.next() * envelope;
+        o[2 * i] += scratch[2 * i] * gain;
+        o[2 * i + 1] += scratch[2 * i + 1] * gain;
+    }
+    consumedFrames.store(consumedFrames.load(std::memory_order_relaxed) + n,
+                         std::memory_order_release);
+    if (n > 0 && !hasBegun) {
+        hasBegun = true;
+        begunFlag.store(true, std::memory_order_release);
+    }
+    if (lastStop != 0 && envelope <= 0)
+        goSilent(cycle, from + i);
+    else if (allDecoded && ring.queued() == 0)
+        goSilent(cycle, from + n);
+}

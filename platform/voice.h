@@ -1,0 +1,114 @@
+// One play of a file on a player: its decoder, the ring of decoded frames ahead of the output,
+// and the gains the audio callback gives it (the file's own gain, the fade of a Stop). Each
+// play has its own, so a fading or finishing play sounds on under the next one untouched.
+#pragma once
+
+#include "platform/audiodecoder.h"
+#include "platform/audioring.h"
+#include "platform/mediaplayer.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+// A gain moving to its target over a number of frames without a jump; geometric, so a ramp
+// between two levels in dB sounds even. Audio callback only.
+class GainRamp {
+public:
+    void moveTo(float to, int frames);
+    float next() {
+        if (left > 0) {
+            gain *= factor;
+            if (--left == 0) gain = target;
+        }
+        return gain;
+    }
+    float value() const { return gain; }
+
+private:
+    float gain = 1, target = 1, factor = 1;
+    int left = 0;
+};
+
+// A gain in dB and the frames to ramp to it, packed in one word so that a request crosses
+// threads whole.
+uint64_t packGain(double db, int rampFrames);
+void unpackGain(uint64_t packed, float& gain, int& rampFrames);
+float dbToGain(double db);
+
+class Voice {
+public:
+    // `decoder` may be null: the decoder thread then opens `path` itself. `follows`, when set,
+    // is an earlier play whose tail still sounds: this one begins with its last frame.
+    Voice(std::unique_ptr<AudioDecoder> decoder, QString path, int ringFrames, double fileDb,
+          PlayInfo info, bool notify, std::shared_ptr<Voice> follows);
+
+    // Fixed at creation; any thread.
+    const QString path;
+    const PlayInfo info;
+    const bool notify; // the play owes an OnNotify
+
+    // GUI thread: fade to silence over `frames` (a few frames: a cut without a click).
+    void stop(int frames);
+    bool stopping() const { return stopFrames.load(std::memory_order_relaxed) != 0; }
+    void setFileGain(double db, int rampFrames);
+    // Any thread: true for the one caller that reports this play's end.
+    bool claimEnd() { return !endClaimed.exchange(true); }
+
+    // Any thread.
+    int64_t consumed() const { return consumedFrames.load(std::memory_order_acquire); }
+    bool begun() const { return begunFlag.load(std::memory_order_acquire); }
+    bool silent() const { return silentFlag.load(std::memory_order_acquire); }
+    bool ended() const { return endedFlag.load(std::memory_order_acquire); }
+    // Frames still to sound once every frame is decoded; -1 before.
+    int64_t remaining() const;
+
+    // Decoder thread. Queues frames while the ring has room; false when there was nothing to
+    // do, and `error` set when the file cannot be decoded (the play then ends after what is
+    // queued).
+    bool decode(float* chunk, int chunkFrames, QString& error);
+    bool needsData(int minFrames) const;
+    int64_t queued() const { return ring.queued(); }
+    void markEnded() { endedFlag.store(true, std::memory_order_release); }
+    // No more frames will come: what is queued sounds, then the play is over.
+    void finish();
+    // The output is gone: the play is over at once.
+    void silence() { silentFlag.store(true, std::memory_order_release); }
+    // Once it sounds, the play it followed is needed no more.
+    void dropFollowed();
+
+    // Audio callback: adds this play's next frames times `gains` (the player's gain per frame)
+    // to `out`; `scratch` holds `frames` frames. `cycle` numbers the callbacks, so that a play
+    // that follows this one starts at the very frame this one stopped sounding.
+    void mix(float* out, const float* gains, int frames, float* scratch, uint64_t cycle);
+    // The decoder thread has work: the ring is half empty or the end is near.
+    bool wantsDecoder(int64_t leadFrames) const;
+
+private:
+    void goSilent(uint64_t cycle, int at);
+
+    std::unique_ptr<AudioDecoder> decoder; // decoder thread only, once handed over
+    AudioRing ring;
+    Voice* const followed;               // read by the callback until this play begins
+    std::shared_ptr<Voice> followedHold; // keeps it alive; the decoder thread drops it
+    int64_t pushed = 0;                  // decoder thread only
+
+    std::atomic<int> stopFrames{0};
+    std::atomic<uint64_t> fileGainRequest;
+    std::atomic<bool> endClaimed{false};
+    std::atomic<int64_t> consumedFrames{0};
+    std::atomic<int64_t> totalFrames{-1};
+    std::atomic<bool> decoded{false};
+    std::atomic<bool> begunFlag{false};
+    std::atomic<bool> silentFlag{false};
+    std::atomic<bool> endedFlag{false};
+
+    // Audio callback only.
+    GainRamp fileGain;
+    uint64_t lastFileGain;
+    int lastStop = 0;
+    float envelope = 1, fadeStep = 0;
+    bool hasBegun = false, isSilent = false;
+    uint64_t silentCycle = 0;
+    int silentAt = 0;
+};
