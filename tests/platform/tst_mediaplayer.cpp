@@ -38,6 +38,8 @@ private slots:
     void endingCommandPostsNoticeBeforeReturning();
     void stopRacingNaturalEndGivesOneNotice();
     void notifyFalseSuppressesTheNotice();
+    void everyPlayEndsOnceBeforeItsNotice_data();
+    void everyPlayEndsOnceBeforeItsNotice();
     void volumeCommandChecksDeviceAndParameters();
 };
 
@@ -231,6 +233,67 @@ void TestMediaPlayer::notifyFalseSuppressesTheNotice() {
     player.Open(); // the setting was used up: the next play notifies again
     player.Play();
     QTRY_COMPARE(notices.count(), 1);
+}
+
+void TestMediaPlayer::everyPlayEndsOnceBeforeItsNotice_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("notify");
+    QTest::newRow("its end") << "" << true;
+    QTest::newRow("its end, no notice asked") << "" << false;
+    QTest::newRow("Stop") << "Stop" << true;
+    QTest::newRow("Stop, no notice asked") << "Stop" << false;
+    QTest::newRow("Close") << "Close" << true;
+    QTest::newRow("Open") << "Open" << true;
+    QTest::newRow("Play") << "Play" << true;
+}
+
+// What the units above the players (ducking, the play log) rely on: one playEnded for every
+// play, telling what sounded, ahead of that play's OnNotify.
+void TestMediaPlayer::everyPlayEndsOnceBeforeItsNotice() {
+    QFETCH(QString, command);
+    QFETCH(bool, notify);
+    ToneSpec spec;
+    spec.durationMs = 900;
+    MediaPlayer player;
+    openFile(player, toneFile(spec).path);
+    player.SourceName = "/Musik/Einritt.mp3";
+    player.SourceCaption = "Einritt";
+    QStringList events;
+    QList<PlayInfo> ends;
+    connect(&player, &MediaPlayer::playStarted, this, [&](const PlayInfo& info) {
+        events << "started";
+        QCOMPARE(info.source, QString("/Musik/Einritt.mp3"));
+    });
+    connect(&player, &MediaPlayer::playEnded, this, [&](const PlayInfo& info) {
+        events << "ended";
+        ends << info;
+    });
+    connect(&player, &MediaPlayer::OnNotify, this, [&] { events << "notice"; });
+    player.setNotify(notify);
+    player.Play();
+    int stoppedAt = player.Length();
+    if (!command.isEmpty()) {
+        QTRY_VERIFY(player.Position() > 400);
+        stoppedAt = player.Position();
+    }
+    if (command == "Stop") player.Stop();
+    if (command == "Close") player.Close();
+    if (command == "Open") player.Open();
+    if (command == "Play") player.Play();
+    const int plays = command == "Play" ? 2 : 1;
+    QTRY_COMPARE_WITH_TIMEOUT(ends.size(), plays, 5000);
+    QTest::qWait(command == "Play" || command.isEmpty() ? 200 : 1200);
+    QStringList expected;
+    for (int i = 0; i < plays; ++i)
+        expected << "started"
+                 << "ended" << (notify ? QStringList{"notice"} : QStringList{});
+    QCOMPARE(events, expected);
+    QCOMPARE(ends.front().caption, QString("Einritt"));
+    QVERIFY(!ends.front().failed);
+    QVERIFY2(
+        std::abs(ends.front().heardMs - stoppedAt) <= 50,
+        qPrintable(
+            QString("heard %1 ms, stopped at %2 ms").arg(ends.front().heardMs).arg(stoppedAt)));
 }
 
 void TestMediaPlayer::volumeCommandChecksDeviceAndParameters() {

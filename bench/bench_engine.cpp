@@ -1,0 +1,335 @@
+// Measures the engine as an evening uses it: gapless advances and short GUI calls with every
+// core busy, advances onto and clicks on two-hour files, CPU while idle and while a list plays
+// against mpg123, and the start after the output was released.
+#include "app/musik.h"
+#include "platform/audiooutput.h"
+#include "platform/mci.h"
+#include "platform/mediaplayer.h"
+#include "support/audio_fixtures.h"
+#include "support/engine_support.h"
+#include "support/recorder.h"
+#include "support/testenv.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : v[v.size() / 2];
+}
+
+double maximum(const std::vector<double>& v) {
+    return v.empty() ? -1 : *std::max_element(v.begin(), v.end());
+}
+
+double processCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+double childrenCpuSeconds() {
+    rusage ru{};
+    getrusage(RUSAGE_CHILDREN, &ru);
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+           double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds of the sound server that scripts/sound-server.sh started.
+double serverCpuSeconds() {
+    QFile pidFile(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/pulse/pid");
+    if (!pidFile.open(QIODevice::ReadOnly)) return 0;
+    QFile stat("/proc/" + pidFile.readAll().trimmed() + "/stat");
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = stat.readAll().split(')').last().trimmed().split(' ');
+    // After the name: state is field 3, utime 14, stime 15.
+    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / sysconf(_SC_CLK_TCK);
+}
+
+// The tone behind an ID3v2 tag of padding, as cover art makes real songs this big.
+QString bigSong(const ProgramFolder& folder, double frequency, qint64 bytes) {
+    ToneSpec spec;
+    spec.frequency = frequency;
+    spec.durationMs = 1000;
+    QFile tone(toneFile(spec).path);
+    if (!tone.open(QIODevice::ReadOnly)) return {};
+    const QByteArray mp3 = tone.readAll();
+    const qint64 tagSize = bytes - mp3.size() - 10;
+    QByteArray tag("ID3\x03\x00\x00", 6);
+    for (int shift = 21; shift >= 0; shift -= 7)
+        tag.append(char((tagSize >> shift) & 0x7f));
+    tag.append(QByteArray(tagSize, '\0'));
+    const QString path = folder.file(QString("song%1.mp3").arg(frequency));
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(tag + mp3) != bytes) return {};
+    return path;
+}
+
+// Two hours of a tone with a length tag: the tagged minute's Info frame, its frame count
+// raised, ahead of its audio frames 120 times over (encoding two hours would take minutes).
+QString hugeTagged(const ProgramFolder& folder, double frequency) {
+    ToneSpec spec;
+    spec.frequency = frequency;
+    spec.durationMs = 60000;
+    QFile in(toneFile(spec).path);
+    if (!in.open(QIODevice::ReadOnly)) return {};
+    const QByteArray mp3 = in.readAll();
+    const qsizetype info = mp3.indexOf("Info");
+    if (info < 0 || info > 64) return {};
+    // The first frame is the Info frame: 417 or 418 bytes at 128 kbit/s and 44.1 kHz.
+    const qsizetype second = mp3.indexOf(QByteArray("\xff\xfb", 2), info);
+    const QByteArray audio = mp3.mid(second);
+    QByteArray head = mp3.left(second);
+    auto readBe = [&](qsizetype at) {
+        return (quint32(uchar(head[at])) << 24) | (quint32(uchar(head[at + 1])) << 16) |
+               (quint32(uchar(head[at + 2])) << 8) | quint32(uchar(head[at + 3]));
+    };
+    auto writeBe = [&](qsizetype at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            head[at + i] = char(v >> (24 - 8 * i));
+    };
+    constexpr int copies = 120;
+    writeBe(info + 8, readBe(info + 8) * copies);
+    writeBe(info + 12, quint32(head.size() + audio.size() * copies));
+    const QString path = folder.file(QString("zwei-stunden-%1.mp3").arg(frequency));
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) return {};
+    out.write(head);
+    for (int i = 0; i < copies; ++i)
+        out.write(audio);
+    return path;
+}
+
+QString hugeUntagged(double frequency) {
+    ToneSpec spec;
+    spec.frequency = frequency;
+    spec.durationMs = 60000;
+    return repeatedToneFile(spec, 120).path;
+}
+
+void waitForRecording(Recorder& rec, int64_t frame) {
+    QTest::qWaitFor([&] { return rec.frames() > frame; }, 15000);
+}
+
+// Silence just before `frequency` begins after `from`.
+double gapBefore(const Recording& r, double frequency, int64_t from) {
+    const int64_t next = r.toneOnset(frequency, from);
+    if (next < 0) return -1;
+    double silent = 0;
+    for (const Recording::Gap& g :
+         r.gaps(std::max(from, next - Recorder::toFrames(500)), next + Recorder::toFrames(50), 0.2))
+        silent += g.ms();
+    return silent;
+}
+
+// 50 advances of 5 MB songs with both cores busy; meanwhile a second player on the GUI
+// thread (at volume 0) opens, plays, stops and closes a 5 MB file, and the list's Position
+// is read as the timers do, each call timed.
+void loadedAdvances(Recorder& rec) {
+    constexpr int advances = 50;
+    ProgramFolder folder;
+    const double frequencies[] = {440, 660};
+    const QString songs[] = {bigSong(folder, 440, 5 << 20), bigSong(folder, 660, 5 << 20)};
+    TfrmMusik frm;
+    frm.TrackBarPlayer2->setValue(1000);
+    frm.ListBox1->setEntries({songs[0], songs[1]});
+    frm.ListBox1->selectIndex(0);
+    QSignalSpy notices(frm.MediaPlayer2, &MediaPlayer::OnNotify);
+
+    std::vector<double> calls;
+    auto timed = [&](auto&& call) {
+        QElapsedTimer t;
+        t.start();
+        call();
+        calls.push_back(double(t.nsecsElapsed()) / 1e6);
+    };
+    MediaPlayer other;
+    other.FileName = songs[1];
+    QTimer cycle;
+    int step = 0;
+    QObject::connect(&cycle, &QTimer::timeout, [&] {
+        switch (step++ % 4) {
+        case 0:
+            timed([&] { other.Open(); });
+            sendVolume(other.DeviceID(), 0);
+            break;
+        case 1:
+            timed([&] { other.Play(); });
+            break;
+        case 2:
+            timed([&] { other.Stop(); });
+            break;
+        default:
+            timed([&] { other.Close(); });
+        }
+        timed([&] { (void)frm.MediaPlayer2->Position(); });
+    });
+
+    const BusyLoops busy;
+    const int64_t from = rec.now();
+    frm.btnMediaPlayer2StartClick(&frm);
+    cycle.start(70);
+    if (!QTest::qWaitFor([&] { return notices.count() >= advances; }, advances * 3000))
+        std::fprintf(stderr, "only %d advances\n", int(notices.count()));
+    cycle.stop();
+    waitForRecording(rec, rec.now() + Recorder::toFrames(1300));
+    frm.btnMediaplayer2StopClick(&frm);
+    const Recording r = rec.recording();
+
+    std::vector<double> gaps;
+    int64_t onset = r.toneOnset(frequencies[0], from);
+    for (int k = 1; k <= advances && onset >= 0; ++k) {
+        const double gap = gapBefore(r, frequencies[k % 2], onset + Recorder::toFrames(500));
+        if (gap < 0) break;
+        gaps.push_back(gap);
+        onset = r.toneOnset(frequencies[k % 2], onset + Recorder::toFrames(500));
+    }
+    std::printf("RESULT advance_gap_ms_max_loaded %.2f ms longest silence over %zu advances of "
+                "5 MB songs, a busy loop on every core (goal <= 5)\n",
+                maximum(gaps), gaps.size());
+    std::printf("RESULT gui_call_ms_max_loaded %.2f ms longest Open/Play/Stop/Close/Position "
+                "call of %zu in the same run, median %.3f (goal <= 5)\n",
+                maximum(calls), calls.size(), median(calls));
+}
+
+// Advances from a short song onto two-hour songs, with and without a length tag.
+void hugeAdvances(Recorder& rec) {
+    ProgramFolder folder;
+    const QString tagged = hugeTagged(folder, 660), untagged = hugeUntagged(880);
+    std::vector<double> gaps;
+    for (const QString& huge : {tagged, untagged, tagged, untagged}) {
+        TfrmMusik frm;
+        frm.TrackBarPlayer2->setValue(1000);
+        frm.ListBox1->setEntries({tone(440, 1500).path, huge});
+        frm.ListBox1->selectIndex(0);
+        QSignalSpy notices(frm.MediaPlayer2, &MediaPlayer::OnNotify);
+        const int64_t from = rec.now();
+        frm.btnMediaPlayer2StartClick(&frm);
+        QTest::qWaitFor([&] { return notices.count() >= 1; }, 10000);
+        waitForRecording(rec, rec.now() + Recorder::toFrames(1000));
+        frm.btnMediaplayer2StopClick(&frm);
+        const Recording r = rec.recording();
+        const double frequency = huge == tagged ? 660 : 880;
+        gaps.push_back(gapBefore(r, frequency, from + Recorder::toFrames(800)));
+        if (huge == untagged && frm.MediaPlayer2->Length() < 7100000)
+            std::fprintf(stderr, "untagged length %d ms\n", frm.MediaPlayer2->Length());
+    }
+    std::printf("RESULT advance_gap_ms_max_huge %.2f ms longest silence where a 2-hour song "
+                "(tagged and untagged, %zu advances) follows (goal <= 5)\n",
+                maximum(gaps), gaps.size());
+}
+
+void hugeSingle(Recorder& rec) {
+    ProgramFolder folder;
+    TfrmMusik frm;
+    frm.show();
+    frm.TrackBarPlayer1->setValue(1000);
+    frm.SiegerFileName = hugeUntagged(1000);
+    std::vector<double> latencies;
+    for (int i = 0; i < 5; ++i) {
+        const int64_t before = rec.now();
+        QTest::mouseClick(frm.btnPlaySieger, Qt::LeftButton);
+        waitForRecording(rec, rec.now() + Recorder::toFrames(500));
+        QTest::mouseClick(frm.btnStopSiegerf, Qt::LeftButton);
+        const int64_t onset = rec.recording().onset(before);
+        if (onset >= 0) latencies.push_back(Recorder::toMs(onset - before));
+        QTest::qWait(200);
+    }
+    std::printf("RESULT singles_start_latency_ms_max_huge %.1f ms click on Play of a 2-hour "
+                "untagged title to its first sample, worst of %zu (goal <= 100)\n",
+                maximum(latencies), latencies.size());
+}
+
+void idleCpu() {
+    ProgramFolder folder;
+    TfrmMusik frm;
+    frm.show();
+    frm.ListBox1->setEntries({tone(440, 300).path});
+    frm.ListBox1->selectIndex(0);
+    frm.SiegerFileName = tone(880, 300).path;
+    frm.btnMediaPlayer2StartClick(&frm);
+    QTest::mouseClick(frm.btnPlaySieger, Qt::LeftButton);
+    QTest::qWait(500);
+    frm.btnMediaplayer2StopClick(&frm);
+    QTest::qWait(AudioOutput::idleReleaseMs + 1500);
+    const double ours = processCpuSeconds(), server = serverCpuSeconds();
+    QTest::qWait(20000);
+    const double used = processCpuSeconds() - ours + serverCpuSeconds() - server;
+    std::printf("RESULT idle_cpu_pct %.3f %% of a core, program with its window plus the sound "
+                "server, nothing playing, 20 s (goal <= 0.2)\n",
+                used / 20.0 * 100);
+}
+
+void cpuAgainstMpg123() {
+    ToneSpec spec;
+    spec.durationMs = 15000;
+    spec.frequency = 523;
+    const ToneFile file = toneFile(spec);
+    ProgramFolder folder;
+    TfrmMusik frm;
+    frm.show();
+    frm.ListBox1->setEntries({file.path});
+    frm.ListBox1->selectIndex(0);
+    QSignalSpy notices(frm.MediaPlayer2, &MediaPlayer::OnNotify);
+    const double ourStart = processCpuSeconds();
+    frm.btnMediaPlayer2StartClick(&frm);
+    QTest::qWaitFor([&] { return notices.count() >= 1; }, spec.durationMs + 10000);
+    const double ours = processCpuSeconds() - ourStart;
+    frm.btnMediaplayer2StopClick(&frm);
+
+    const double theirStart = childrenCpuSeconds();
+    QProcess mpg123;
+    mpg123.start("mpg123", {"-q", "-o", "pulse", file.path});
+    mpg123.waitForFinished(spec.durationMs + 20000);
+    const double theirs = childrenCpuSeconds() - theirStart;
+    std::printf("RESULT app_cpu_ratio_vs_mpg123 %.2f x CPU of the whole program with its window "
+                "playing a list (%.3f s) over mpg123 -o pulse (%.3f s), same %d s file (goal "
+                "<= 1.2)\n",
+                theirs > 0 ? ours / theirs : -1, ours, theirs, spec.durationMs / 1000);
+}
+
+void startAfterIdle(Recorder& rec) {
+    MediaPlayer player;
+    player.FileName = tone(1000, 200).path;
+    std::vector<double> latencies;
+    for (int i = 0; i < 5; ++i) {
+        player.Open();
+        // Released: the server holds no stream of ours (the state after 30 s is the same).
+        QTest::qWaitFor([] { return soundServerStreams() == 0; },
+                        AudioOutput::idleReleaseMs + 5000);
+        const int64_t asked = rec.now();
+        player.Play();
+        waitForRecording(rec, rec.now() + Recorder::toFrames(400));
+        const int64_t heard = rec.recording().onset(asked);
+        if (heard >= 0) latencies.push_back(Recorder::toMs(heard - asked));
+    }
+    std::printf("RESULT start_latency_after_idle_ms_median %.1f ms Play on a released output to "
+                "the first sample at the monitor, median of %zu (goal <= 30)\n",
+                median(latencies), latencies.size());
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    Application app(argc, argv);
+    idleCpu(); // before the recorder, whose stream the server serves
+    cpuAgainstMpg123();
+    Recorder rec;
+    if (!rec.start()) {
+        std::fprintf(stderr, "parec records nothing\n");
+        return 1;
+    }
+    startAfterIdle(rec);
+    hugeSingle(rec);
+    hugeAdvances(rec);
+    loadedAdvances(rec);
+    return 0;
+}

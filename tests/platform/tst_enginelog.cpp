@@ -1,0 +1,55 @@
+// The log file an operator hands over after the event: warnings of every area with date and
+// time, nothing below a warning, rotated at 1 MB, and never an error of its own.
+#include "platform/log.h"
+#include "support/testenv.h"
+
+#include <QFile>
+
+class TestEngineLog : public QObject {
+    Q_OBJECT
+private slots:
+    void warningsAreWrittenWithTimeAndArea();
+    void logIsRotatedAtOneMegabyte();
+    void unwritableFolderStopsNothing();
+};
+
+void TestEngineLog::warningsAreWrittenWithTimeAndArea() {
+    ProgramFolder folder;
+    startLogFile(folder.path());
+    qCWarning(lcAudio) << "Ausgabegerät verloren";
+    qCCritical(lcPlayer) << "Song übersprungen";
+    qCInfo(lcAudio) << "nur für die Konsole";
+    const QString log = QString::fromUtf8(folder.read("hufklang.log"));
+    const QStringList lines = log.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].contains(QDate::currentDate().toString("yyyy-MM-dd")) &&
+                 lines[0].contains("hufklang.audio") && lines[0].contains("Ausgabegerät verloren"),
+             qPrintable(lines[0]));
+    QVERIFY2(lines[1].contains("hufklang.player") && lines[1].contains("Song übersprungen"),
+             qPrintable(lines[1]));
+}
+
+void TestEngineLog::logIsRotatedAtOneMegabyte() {
+    ProgramFolder folder;
+    startLogFile(folder.path());
+    const QString filler(200, 'x');
+    for (int i = 0; i < 6000; ++i)
+        qCWarning(lcFiles).noquote() << i << filler;
+    QVERIFY(folder.exists("hufklang.log.1"));
+    const qint64 current = QFile(folder.file("hufklang.log")).size();
+    const qint64 rotated = QFile(folder.file("hufklang.log.1")).size();
+    QVERIFY2(current > 0 && current <= 1 << 20, qPrintable(QString::number(current)));
+    QVERIFY2(rotated > 900000 && rotated <= 1 << 20, qPrintable(QString::number(rotated)));
+    QVERIFY(QString::fromUtf8(folder.read("hufklang.log")).contains("5999 " + filler));
+}
+
+void TestEngineLog::unwritableFolderStopsNothing() {
+    ProgramFolder folder;
+    folder.write("keinOrdner", "eine Datei, wo ein Ordner sein sollte");
+    startLogFile(folder.file("keinOrdner") + "/");
+    qCWarning(lcAudio) << "geht ins Leere";
+    QVERIFY(!QFile::exists(folder.file("keinOrdner") + "/hufklang.log"));
+}
+
+MUSIK_TEST_MAIN(TestEngineLog)
+#include "tst_enginelog.moc"

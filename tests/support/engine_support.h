@@ -1,0 +1,56 @@
+// What the engine's suites need beyond the shared support: busy loops that load every core, a
+// second null sink on the test's sound server with a recording of its monitor, the server's
+// list of our streams, and the server's process.
+#pragma once
+
+#include "support/recorder.h"
+
+#include <QProcess>
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <sys/types.h>
+#include <thread>
+#include <vector>
+
+// Spins one thread per core until destroyed, so a failing check cannot leave them running.
+class BusyLoops {
+public:
+    BusyLoops();
+    ~BusyLoops();
+
+private:
+    std::atomic<bool> stopping{false};
+    std::vector<std::thread> threads;
+};
+
+// A null sink `name` (its description too, which is how the sound system lists it) on the
+// running sound server while the object lives, or until unload().
+class ExtraSink {
+public:
+    explicit ExtraSink(const QString& name);
+    ~ExtraSink();
+    bool loaded() const { return module >= 0; }
+    void unload();
+
+private:
+    int module = -1;
+};
+
+// Records a sink's monitor from start() on; recording() stops and returns it (mono).
+class MonitorRecorder {
+public:
+    explicit MonitorRecorder(const QString& sink);
+    ~MonitorRecorder();
+    bool start();
+    Recording recording();
+
+private:
+    QString source;
+    QProcess parec;
+};
+
+// Playback streams the sound server holds for any client (`pactl list short sink-inputs`).
+int soundServerStreams();
+// The process of the sound server that PULSE_SERVER points at (a suite's own), or 0.
+pid_t privateServerPid();
