@@ -287,14 +287,15 @@ void TfrmMusik::buildDesign() {
         menuItem(PopupMenuPausenMusik, "Listespeichernunter1", "Liste speichern unter");
     Listeladen2 = menuItem(PopupMenuPausenMusik, "Listeladen2", "Liste laden");
 
-    // Dialogs.
-    openDialogEroeffnung = openDialog(this, "openDialogEroeffnung", "MP3 öffnen", "musik (*.mp3)");
-    OpenDialogEinritt = openDialog(this, "OpenDialogEinritt", "MP3 öffnen", "musik (*.mp3)");
-    openDialogsieger = openDialog(this, "openDialogsieger", "MP3 öffnen", "musik (*.mp3)");
-    OpenDialogEhrenrunde = openDialog(this, "OpenDialogEhrenrunde", "MP3 öffnen", "musik (*.mp3)");
-    OpenDialogHintergrund =
-        openDialog(this, "OpenDialogHintergrund", musicDialogTitle, "mp3 (*.mp3)");
-    OpenDialogPause = openDialog(this, "OpenDialogPause", musicDialogTitle, "mp3 (*.mp3)");
+    // Dialogs; the filters list every format the players decode.
+    const char* const musicFilter = "musik (*.mp3 *.wav *.flac *.ogg *.oga *.opus *.m4a)";
+    const char* const listFilter = "mp3 (*.mp3 *.wav *.flac *.ogg *.oga *.opus *.m4a)";
+    openDialogEroeffnung = openDialog(this, "openDialogEroeffnung", "MP3 öffnen", musicFilter);
+    OpenDialogEinritt = openDialog(this, "OpenDialogEinritt", "MP3 öffnen", musicFilter);
+    openDialogsieger = openDialog(this, "openDialogsieger", "MP3 öffnen", musicFilter);
+    OpenDialogEhrenrunde = openDialog(this, "OpenDialogEhrenrunde", "MP3 öffnen", musicFilter);
+    OpenDialogHintergrund = openDialog(this, "OpenDialogHintergrund", musicDialogTitle, listFilter);
+    OpenDialogPause = openDialog(this, "OpenDialogPause", musicDialogTitle, listFilter);
     for (FileDialog* d : {OpenDialogHintergrund, OpenDialogPause})
         d->setFileMode(QFileDialog::ExistingFiles);
     SaveDialog1 = new FileDialog(this, QFileDialog::AcceptSave);

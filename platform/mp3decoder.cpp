@@ -1,17 +1,15 @@
 // The MP3 decoder behind the media player: opening with the exact length (a full scan when
-// the encoder left no gapless tag), decoding, rate and channel conversion, rewinding.
-#include "platform/audiodecoder.h"
+// the encoder left no gapless tag), decoding on past damaged frames, rewinding.
+#include "platform/decoders.h"
+#include "platform/log.h"
 
-#include <SDL.h>
 #include <fcntl.h>
 #include <mpg123.h>
 #include <unistd.h>
-#include <vector>
 
 #include <QFile>
-#include <QFileInfo>
 
-#include <algorithm>
+#include <vector>
 
 namespace {
 QString tr(const char* text) {
@@ -25,48 +23,34 @@ void initDecoder() {
     }();
     (void)done;
 }
+
+// Errors in a row without the reader moving on: nothing more can be decoded.
+constexpr int stuckErrorLimit = 8;
 } // namespace
 
-class Mp3Decoder : public AudioDecoder {
+class Mp3Decoder : public ConvertingDecoder {
 public:
     static std::unique_ptr<Mp3Decoder> open(const QString& path, QString& cause, LengthMode mode);
     ~Mp3Decoder() override;
-    Mp3Decoder(const Mp3Decoder&) = delete;
-    Mp3Decoder& operator=(const Mp3Decoder&) = delete;
-
-    int lengthMs() const override { return length; }
-    int read(float* out, int frames) override;
-    QString error() const override { return failure; }
-    bool finished() const override { return produced >= outLength; }
-    bool rewind() override;
     std::function<int()> exactLengthJob() override;
 
 private:
     Mp3Decoder() = default;
+    Step decode(std::vector<float>& pcm) override;
+    bool seekStart() override;
 
     mpg123_handle* mh = nullptr;
-    SDL_AudioStream* stream = nullptr;
-    int length = 0;
-    int64_t outLength = 0; // the whole file in output frames
-    int64_t produced = 0;
-    bool started = false;
-    bool decoderDone = false;
-    QString failure;
+    long rate = 0;
+    int channels = 0;
+    bool foreignFormat = false; // frames found in damaged data that are not the file's own
+    int stuckErrors = 0;
+    off_t errorAt = -1;
+    bool inDamage = false; // logged once for each damaged stretch
     QByteArray encodedPath;
     bool lengthKnown = true;
-    std::vector<float> decodeBuffer = std::vector<float>(4608);
 };
 
 std::unique_ptr<Mp3Decoder> Mp3Decoder::open(const QString& path, QString& cause, LengthMode mode) {
-    const QFileInfo info(path);
-    if (path.isEmpty())
-        cause = tr("kein Dateiname angegeben");
-    else if (!info.exists())
-        cause = tr("Datei nicht gefunden");
-    else if (info.isDir())
-        cause = tr("das ist ein Ordner");
-    if (!cause.isEmpty()) return nullptr;
-
     initDecoder();
     std::unique_ptr<Mp3Decoder> d(new Mp3Decoder);
     int rc = MPG123_OK;
@@ -89,13 +73,14 @@ std::unique_ptr<Mp3Decoder> Mp3Decoder::open(const QString& path, QString& cause
                     .arg(QString::fromUtf8(mpg123_strerror(d->mh)));
         return nullptr;
     }
-    long rate = 0;
-    int channels = 0;
     int encoding = 0;
-    if (mpg123_getformat(d->mh, &rate, &channels, &encoding) != MPG123_OK) {
-        cause = tr("keine gültigen MP3-Daten gefunden");
+    if (mpg123_getformat(d->mh, &d->rate, &d->channels, &encoding) != MPG123_OK) {
+        cause = noAudioCause();
         return nullptr;
     }
+    // Once the first frame is found, damaged data is searched through to the next good frame
+    // however far it reaches, as robust players do.
+    mpg123_param(d->mh, MPG123_RESYNC_LIMIT, -1, 0);
     // Without the encoder's Info tag only a full scan tells the exact length.
     long encDelay = -1;
     double unused = 0;
@@ -114,76 +99,60 @@ std::unique_ptr<Mp3Decoder> Mp3Decoder::open(const QString& path, QString& cause
         cause = tr("die Datei enthält keine Audiodaten");
         return nullptr;
     }
-    d->length = int(int64_t(samples) * 1000 / rate);
-    d->outLength = d->lengthKnown ? (int64_t(samples) * outRate + rate / 2) / rate : INT64_MAX;
-    d->stream = SDL_NewAudioStream(AUDIO_F32SYS, Uint8(channels), int(rate), AUDIO_F32SYS,
-                                   outChannels, outRate);
-    if (!d->stream) {
-        cause = tr("Umwandlung nicht möglich (%1)").arg(QString::fromUtf8(SDL_GetError()));
-        return nullptr;
-    }
+    if (!d->setSource(int(d->rate), d->channels, samples, cause, d->lengthKnown)) return nullptr;
     return d;
 }
 
 Mp3Decoder::~Mp3Decoder() {
-    if (stream) SDL_FreeAudioStream(stream);
     if (mh) {
         mpg123_close(mh);
         mpg123_delete(mh);
     }
 }
 
-bool Mp3Decoder::rewind() {
-    if (!started) return true;
-    started = false;
-    SDL_AudioStreamClear(stream);
-    produced = 0;
-    decoderDone = false;
+bool Mp3Decoder::seekStart() {
+    foreignFormat = false;
+    stuckErrors = 0;
+    errorAt = -1;
+    inDamage = false;
     return mpg123_seek(mh, 0, SEEK_SET) >= 0;
 }
 
-int Mp3Decoder::read(float* out, int frames) {
-    constexpr int frameBytes = outChannels * int(sizeof(float));
-    started = true;
-    frames = int(std::min<int64_t>(frames, outLength - produced));
-    int got = 0;
-    while (got < frames) {
-        const int bytes =
-            SDL_AudioStreamGet(stream, out + got * outChannels, (frames - got) * frameBytes);
-        if (bytes > 0) {
-            got += bytes / frameBytes;
-            continue;
-        }
-        if (bytes < 0) {
-            failure =
-                tr("Die Wiedergabe ist fehlgeschlagen: %1").arg(QString::fromUtf8(SDL_GetError()));
-            return -1;
-        }
-        if (decoderDone) break;
-        size_t done = 0;
-        const int rc =
-            mpg123_read(mh, decodeBuffer.data(), decodeBuffer.size() * sizeof(float), &done);
-        if (done > 0 && SDL_AudioStreamPut(stream, decodeBuffer.data(), int(done)) < 0) {
-            failure =
-                tr("Die Wiedergabe ist fehlgeschlagen: %1").arg(QString::fromUtf8(SDL_GetError()));
-            return -1;
-        }
-        if (rc == MPG123_DONE) {
-            // The converter's flush keeps back its last few milliseconds: push silence
-            // through it and cut at the file's exact length instead.
-            decoderDone = true;
-            std::fill(decodeBuffer.begin(), decodeBuffer.end(), 0.0f);
-            SDL_AudioStreamPut(stream, decodeBuffer.data(),
-                               int(decodeBuffer.size() * sizeof(float)));
-            SDL_AudioStreamFlush(stream);
-        } else if (rc != MPG123_OK && rc != MPG123_NEW_FORMAT) {
-            failure = tr("Die MP3-Daten können nicht dekodiert werden: %1")
-                          .arg(QString::fromUtf8(mpg123_strerror(mh)));
-            return -1;
-        }
+ConvertingDecoder::Step Mp3Decoder::decode(std::vector<float>& pcm) {
+    pcm.resize(4608);
+    size_t done = 0;
+    const int rc = mpg123_read(mh, pcm.data(), pcm.size() * sizeof(float), &done);
+    pcm.resize(foreignFormat ? 0 : done / sizeof(float));
+    if (rc == MPG123_OK) {
+        stuckErrors = 0;
+        inDamage = false;
+        return Step::More;
     }
-    produced += got;
-    return got;
+    if (rc == MPG123_DONE) return Step::End;
+    if (rc == MPG123_NEW_FORMAT) {
+        // A false frame sync in damaged data can look like another stream: drop its sound.
+        long newRate = 0;
+        int newChannels = 0;
+        int encoding = 0;
+        mpg123_getformat(mh, &newRate, &newChannels, &encoding);
+        foreignFormat = newRate != rate || newChannels != channels;
+        return Step::More;
+    }
+    // Damaged data: read on from the next good frame, unless the reader no longer moves.
+    const off_t at = mpg123_tell_stream(mh);
+    stuckErrors = at == errorAt ? stuckErrors + 1 : 0;
+    errorAt = at;
+    if (!inDamage)
+        qCWarning(lcAudio) << "damaged MP3 data at byte" << at << ":" << mpg123_strerror(mh);
+    inDamage = true;
+    if (stuckErrors < stuckErrorLimit) return Step::More;
+    failure = damagedMessage(QString::fromUtf8(mpg123_strerror(mh)));
+    return Step::Failed;
+}
+
+std::unique_ptr<AudioDecoder> openMp3(const QString& path, QString& cause,
+                                      AudioDecoder::LengthMode mode) {
+    return Mp3Decoder::open(path, cause, mode);
 }
 
 std::function<int()> Mp3Decoder::exactLengthJob() {
@@ -211,13 +180,4 @@ std::function<int()> Mp3Decoder::exactLengthJob() {
         mpg123_delete(h);
         return samples > 0 && rate > 0 ? int(int64_t(samples) * 1000 / rate) : -1;
     };
-}
-
-std::unique_ptr<AudioDecoder> AudioDecoder::open(const QString& path, QString& cause) {
-    return Mp3Decoder::open(path, cause, LengthMode::Exact);
-}
-
-std::unique_ptr<AudioDecoder> AudioDecoder::open(const QString& path, QString& cause,
-                                                 LengthMode mode) {
-    return Mp3Decoder::open(path, cause, mode);
 }

@@ -103,8 +103,8 @@ void TestMediaPlayer::openFailureNamesFileAndCause_data() {
     QTest::newRow("missing") << fixtureFolder() + "/gibt-es-nicht.mp3"
                              << "nicht gefunden";
     QTest::newRow("folder") << fixtureFolder() << "Ordner";
-    QTest::newRow("text file") << notMp3File() << "keine gültigen MP3-Daten";
-    QTest::newRow("corrupt") << corruptMp3File() << "keine gültigen MP3-Daten";
+    QTest::newRow("text file") << notMp3File() << "keine gültigen Audiodaten";
+    QTest::newRow("corrupt") << corruptMp3File() << "keine gültigen Audiodaten";
 }
 
 void TestMediaPlayer::openFailureNamesFileAndCause() {

@@ -1,0 +1,232 @@
+// FLAC, M4A/AAC and other Ogg streams through libavformat and libavcodec: exact lengths (the
+// AAC encoder's delay skipped, its padding cut), and decoding on past damaged packets.
+#include "platform/decoders.h"
+#include "platform/log.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <QFile>
+
+namespace {
+QString avError(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QString::fromUtf8(text);
+}
+
+// Failed reads in a row without the reader moving on: nothing more can be decoded.
+constexpr int stuckErrorLimit = 8;
+} // namespace
+
+class FfmpegDecoder : public ConvertingDecoder {
+public:
+    static std::unique_ptr<FfmpegDecoder> open(const QString& path, QString& cause);
+    ~FfmpegDecoder() override;
+
+private:
+    FfmpegDecoder() = default;
+    Step decode(std::vector<float>& pcm) override;
+    bool seekStart() override;
+    int openInput();
+    int openCodec();
+    bool convert(std::vector<float>& pcm);
+    Step feed();
+    void noteDamage(const char* what, int code);
+
+    AVFormatContext* format = nullptr;
+    AVCodecContext* codec = nullptr;
+    SwrContext* resampler = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    QByteArray path;
+    int streamIndex = -1;
+    int channels = 0; // after the mix-down
+    bool draining = false;
+    int stuckErrors = 0;
+    int64_t errorAt = -1;
+    bool inDamage = false; // logged once for each damaged stretch
+};
+
+// Opens the file and finds its audio stream (the same one again on a rewind).
+int FfmpegDecoder::openInput() {
+    int rc = avformat_open_input(&format, path.constData(), nullptr, nullptr);
+    if (rc < 0) return rc;
+    for (unsigned i = 0; i < format->nb_streams && streamIndex < 0; ++i)
+        if (format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) streamIndex = int(i);
+    // Most containers name rate and channels in their headers; the rest need a look inside.
+    const bool named = streamIndex >= 0 && streamIndex < int(format->nb_streams) &&
+                       format->streams[streamIndex]->codecpar->sample_rate > 0 &&
+                       format->streams[streamIndex]->codecpar->ch_layout.nb_channels > 0;
+    if (!named) {
+        if ((rc = avformat_find_stream_info(format, nullptr)) < 0) return rc;
+        rc = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        if (rc < 0) return rc;
+        streamIndex = rc;
+    }
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+        if (int(i) != streamIndex) format->streams[i]->discard = AVDISCARD_ALL;
+    return 0;
+}
+
+int FfmpegDecoder::openCodec() {
+    avcodec_free_context(&codec);
+    const AVStream* stream = format->streams[streamIndex];
+    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!decoder) return AVERROR_DECODER_NOT_FOUND;
+    codec = avcodec_alloc_context3(decoder);
+    if (!codec) return AVERROR(ENOMEM);
+    int rc = avcodec_parameters_to_context(codec, stream->codecpar);
+    if (rc < 0) return rc;
+    codec->pkt_timebase = stream->time_base;
+    return avcodec_open2(codec, decoder, nullptr);
+}
+
+std::unique_ptr<FfmpegDecoder> FfmpegDecoder::open(const QString& path, QString& cause) {
+    static const bool quiet = [] {
+        av_log_set_level(AV_LOG_QUIET); // what matters is logged here, in the program's log
+        return true;
+    }();
+    (void)quiet;
+    std::unique_ptr<FfmpegDecoder> d(new FfmpegDecoder);
+    auto refuse = [&](const char* what, int code) {
+        qCWarning(lcAudio) << "FFmpeg refuses" << path << ":" << what << avError(code);
+        cause = noAudioCause();
+        return nullptr;
+    };
+    d->path = QFile::encodeName(path);
+    int rc = d->openInput();
+    if (rc < 0) return refuse("open", rc);
+    if ((rc = d->openCodec()) < 0) return refuse("codec", rc);
+    const AVStream* stream = d->format->streams[d->streamIndex];
+    const int rate = d->codec->sample_rate;
+    if (rate <= 0 || d->codec->ch_layout.nb_channels <= 0)
+        return refuse("format", AVERROR_INVALIDDATA);
+
+    // Interleaved float at the file's own rate; more than two channels mixed down to stereo.
+    AVChannelLayout in{};
+    if (d->codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&in, d->codec->ch_layout.nb_channels);
+    else
+        av_channel_layout_copy(&in, &d->codec->ch_layout);
+    AVChannelLayout out{};
+    d->channels = std::min(in.nb_channels, 2);
+    av_channel_layout_default(&out, d->channels);
+    rc = swr_alloc_set_opts2(&d->resampler, &out, AV_SAMPLE_FMT_FLT, rate, &in,
+                             d->codec->sample_fmt, rate, 0, nullptr);
+    av_channel_layout_uninit(&in);
+    av_channel_layout_uninit(&out);
+    if (rc < 0 || (rc = swr_init(d->resampler)) < 0) return refuse("conversion", rc);
+    d->packet = av_packet_alloc();
+    d->frame = av_frame_alloc();
+    if (!d->packet || !d->frame) return refuse("memory", AVERROR(ENOMEM));
+
+    int64_t frames = -1;
+    if (d->format->iformat && QByteArray(d->format->iformat->name).contains("mp4"))
+        frames = mp4ExactFrames(path, rate);
+    if (frames <= 0 && stream->duration != AV_NOPTS_VALUE)
+        frames = av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate});
+    if (frames <= 0 && d->format->duration != AV_NOPTS_VALUE)
+        frames = av_rescale_q(d->format->duration, AV_TIME_BASE_Q, AVRational{1, rate});
+    if (!d->setSource(rate, d->channels, frames, cause)) return nullptr;
+    return d;
+}
+
+FfmpegDecoder::~FfmpegDecoder() {
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    swr_free(&resampler);
+    avcodec_free_context(&codec);
+    avformat_close_input(&format);
+}
+
+// Opened afresh: a seek and a flushed decoder do not give the first frames exactly as they
+// were, since the encoder's priming packets and the decoder's state shape them.
+bool FfmpegDecoder::seekStart() {
+    draining = false;
+    stuckErrors = 0;
+    errorAt = -1;
+    inDamage = false;
+    avformat_close_input(&format);
+    return openInput() >= 0 && openCodec() >= 0;
+}
+
+void FfmpegDecoder::noteDamage(const char* what, int code) {
+    if (!inDamage)
+        qCWarning(lcAudio) << what << "at byte" << avio_tell(format->pb) << "of" << path << ":"
+                           << avError(code);
+    inDamage = true;
+}
+
+bool FfmpegDecoder::convert(std::vector<float>& pcm) {
+    const int room = swr_get_out_samples(resampler, frame->nb_samples);
+    pcm.resize(size_t(std::max(room, 0) * channels));
+    auto* out = reinterpret_cast<uint8_t*>(pcm.data());
+    const int got =
+        swr_convert(resampler, &out, room, const_cast<const uint8_t**>(frame->extended_data),
+                    frame->nb_samples);
+    if (got < 0) {
+        failure = damagedMessage(avError(got));
+        return false;
+    }
+    pcm.resize(size_t(got * channels));
+    return true;
+}
+
+// Hands the decoder the stream's next packet; a damaged one is passed over.
+ConvertingDecoder::Step FfmpegDecoder::feed() {
+    const int rc = av_read_frame(format, packet);
+    if (rc == AVERROR_EOF) {
+        draining = true;
+        avcodec_send_packet(codec, nullptr);
+        return Step::More;
+    }
+    if (rc < 0) {
+        const int64_t at = avio_tell(format->pb);
+        stuckErrors = at == errorAt ? stuckErrors + 1 : 0;
+        errorAt = at;
+        noteDamage("damaged data", rc);
+        if (stuckErrors < stuckErrorLimit && !avio_feof(format->pb)) return Step::More;
+        if (avio_feof(format->pb)) {
+            draining = true;
+            avcodec_send_packet(codec, nullptr);
+            return Step::More;
+        }
+        failure = damagedMessage(avError(rc));
+        return Step::Failed;
+    }
+    if (packet->stream_index == streamIndex) {
+        const int sent = avcodec_send_packet(codec, packet);
+        if (sent < 0 && sent != AVERROR(EAGAIN)) noteDamage("damaged packet", sent);
+    }
+    av_packet_unref(packet);
+    return Step::More;
+}
+
+ConvertingDecoder::Step FfmpegDecoder::decode(std::vector<float>& pcm) {
+    pcm.clear();
+    for (;;) {
+        const int rc = avcodec_receive_frame(codec, frame);
+        if (rc == 0) {
+            stuckErrors = 0;
+            inDamage = false;
+            const bool ok = convert(pcm);
+            av_frame_unref(frame);
+            if (!ok) return Step::Failed;
+            if (!pcm.empty()) return Step::More;
+            continue;
+        }
+        if (rc == AVERROR_EOF || draining) return Step::End;
+        // The decoder wants more, or refused what it was given: go on with the next packet.
+        if (rc != AVERROR(EAGAIN)) noteDamage("undecodable audio", rc);
+        if (const Step step = feed(); step != Step::More) return step;
+    }
+}
+
+std::unique_ptr<AudioDecoder> openFfmpeg(const QString& path, QString& cause) {
+    return FfmpegDecoder::open(path, cause);
+}
