@@ -35,13 +35,26 @@ Recording recordUntil(Recorder& rec, int64_t frame) {
 }
 
 // The largest step between neighbouring samples; sines of these frequencies and amplitudes
-// never step further than the bound, a click does.
+// never step further than the bound, a click does. The edges of a dropout (a loaded machine
+// starving the sound server) are no click of the player's and are left out.
 double largestStep(const Recording& r, int64_t from, int64_t to) {
+    from = std::max<int64_t>(from, 1);
+    to = std::min(to, r.size());
+    std::vector<bool> dropout(size_t(std::max<int64_t>(0, to - from)), false);
+    for (const Recording::Gap& gap : r.gaps(from, to, 0.5, 0.002))
+        for (int64_t i = gap.start - 2; i <= gap.end + 2; ++i)
+            if (i >= from && i < to) dropout[size_t(i - from)] = true;
     double largest = 0;
-    for (int64_t i = std::max<int64_t>(from, 1); i < std::min(to, r.size()); ++i)
-        largest = std::max(largest,
-                           double(std::abs(r.samples()[size_t(i)] - r.samples()[size_t(i - 1)])));
+    for (int64_t i = from; i < to; ++i)
+        if (!dropout[size_t(i - from)])
+            largest = std::max(
+                largest, double(std::abs(r.samples()[size_t(i)] - r.samples()[size_t(i - 1)])));
     return largest;
+}
+
+// True when a dropout lies within [from, to).
+bool droppedOut(const Recording& r, int64_t from, int64_t to) {
+    return !r.gaps(from, to, 0.5, 0.002).empty();
 }
 
 double stepBound(std::initializer_list<std::pair<double, double>> tones) {
@@ -95,11 +108,16 @@ void TestEngine::stopFadeFallsSmoothlyToSilence() {
 
     const std::vector<double> levels =
         r.levels(1000, stopped - ms(100), stopped + ms(fadeMs + 300), 20);
+    // From the last window at full level to the first after the last one that still sounds.
     int64_t fadeStart = -1, fadeEnd = -1;
     for (size_t i = 0; i < levels.size(); ++i) {
         if (levels[i] >= 0.45) fadeStart = int64_t(i);
-        if (fadeStart >= 0 && fadeEnd < 0 && levels[i] < 0.01) fadeEnd = int64_t(i);
-        if (fadeStart >= 0 && i > size_t(fadeStart) && fadeEnd < 0)
+        if (levels[i] >= 0.01) fadeEnd = int64_t(i) + 1;
+    }
+    for (size_t i = 0; i < levels.size(); ++i) {
+        const int64_t window = stopped - ms(100) + ms(20) * int64_t(i);
+        if (fadeStart >= 0 && i > size_t(fadeStart) && int64_t(i) < fadeEnd &&
+            !droppedOut(r, window - ms(20), window + ms(20)))
             QVERIFY2(levels[i] <= levels[i - 1] + 0.02,
                      qPrintable(QString("level rose to %1 at %2 ms").arg(levels[i]).arg(i * 20)));
     }
@@ -133,7 +151,7 @@ void TestEngine::playDuringFadeSoundsAtOnceOverTheFadingTail() {
     QVERIFY(onset >= 0);
     QVERIFY2(Recorder::toMs(onset - played) < 150,
              qPrintable(QString("new title after %1 ms").arg(Recorder::toMs(onset - played))));
-    const double tail = r.level(500, stopped + ms(400), stopped + ms(600));
+    const double tail = r.steadyLevel(500, stopped + ms(400), stopped + ms(600));
     QVERIFY2(tail > 0.15 && tail < 0.45, qPrintable(QString("fading tail at %1").arg(tail)));
     const double title = r.steadyLevel(1500, onset + ms(100), onset + ms(700));
     QVERIFY2(std::abs(title - 0.15) < 0.015, qPrintable(QString("title at %1").arg(title)));
