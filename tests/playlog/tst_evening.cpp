@@ -5,6 +5,7 @@
 #include "csv.h"
 #include "platform/mediaplayer.h"
 #include "playlog/playlog.h"
+#include "support/audio_fixtures.h"
 #include "support/tagged_fixtures.h"
 #include "support/testenv.h"
 
@@ -34,16 +35,12 @@ void writeList(const ProgramFolder& folder, const char* name, const QStringList&
     folder.write(name, (songs.join("\r\n") + "\r\n").toUtf8());
 }
 
-PlayLog* playLogOf(const TfrmMusik& frm) {
-    return frm.findChild<PlayLog*>();
-}
-
-// Stops the playing single title and waits until its row, if any, is written.
+// Stops the playing "Siegerfanfare" and waits until its row, if any, is written.
 void stopSingle(const TfrmMusik& frm) {
     QSignalSpy ended(frm.MediaPlayer1, &MediaPlayer::OnNotify);
     QTest::mouseClick(frm.btnStopSiegerf, Qt::LeftButton);
     QTRY_COMPARE(ended.count(), 1);
-    playLogOf(frm)->waitUntilWritten();
+    frm.playLog->waitUntilWritten();
 }
 
 // The rows of the one day file; fails the test when it does not read cleanly.
@@ -63,6 +60,7 @@ private slots:
     void midnightStartsANewFile();
     void followsTheSetting_data();
     void followsTheSetting();
+    void titleThatCannotPlayIsNoRow();
     void failedWriteIsShownOnceAndTheMusicGoesOn();
 
 private:
@@ -115,7 +113,7 @@ void TestEvening::eveningInMiniature() {
         QTest::qWait(1000);
         closed = clock.elapsed();
         frm.close(); // the break song still plays
-        playLogOf(frm)->waitUntilWritten();
+        frm.playLog->waitUntilWritten();
     }
 
     QCOMPARE(dayFiles(folder.path()).size(), 1);
@@ -167,7 +165,7 @@ void TestEvening::midnightStartsANewFile() {
     frm.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frm));
     QDateTime now(QDate(2024, 7, 6), QTime(23, 59, 58));
-    playLogOf(frm)->setClock([&now] { return now; });
+    frm.playLog->setClock([&now] { return now; });
 
     // Started before midnight, stopped after it: the day it began.
     QTest::mouseClick(frm.btnPlaySieger, Qt::LeftButton);
@@ -222,6 +220,27 @@ void TestEvening::followsTheSetting() {
     QCOMPARE(dayFiles(folder.path()).size(), logged ? 1 : 0);
 }
 
+void TestEvening::titleThatCannotPlayIsNoRow() {
+    const QString good = music.filePath("gut.mp3");
+    makeTaggedTone(good, 880, 3000, {"Gut", {}, {}});
+    ProgramFolder folder;
+    writeSettings(folder, good, corruptMp3File());
+    TfrmMusik frm;
+    frm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frm));
+    QString text;
+    acceptNextMessageBox(nullptr, &text);
+    QTest::mouseClick(frm.btnPlayEhrenrunde, Qt::LeftButton);
+    QVERIFY(text.contains("kann nicht ge"));
+    QTest::mouseClick(frm.btnPlaySieger, Qt::LeftButton);
+    QTest::qWait(700);
+    stopSingle(frm);
+    QCOMPARE(dayFiles(folder.path()).size(), 1);
+    const auto rows = rowsOf(folder.file(dayFiles(folder.path())[0]));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0][Titel], QString("Gut"));
+}
+
 void TestEvening::failedWriteIsShownOnceAndTheMusicGoesOn() {
     QStringList songs;
     for (int i = 0; i < 3; ++i) {
@@ -236,7 +255,7 @@ void TestEvening::failedWriteIsShownOnceAndTheMusicGoesOn() {
     TfrmMusik frm;
     frm.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frm));
-    playLogOf(frm)->setClock([] { return QDateTime(QDate(2024, 7, 6), QTime(20, 0)); });
+    frm.playLog->setClock([] { return QDateTime(QDate(2024, 7, 6), QTime(20, 0)); });
     int starts = 0;
     connect(frm.MediaPlayer2, &MediaPlayer::playStarted, [&starts] { ++starts; });
 
@@ -262,7 +281,7 @@ void TestEvening::failedWriteIsShownOnceAndTheMusicGoesOn() {
     QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 10000);
     const int afterBox = starts;
     QTRY_VERIFY_WITH_TIMEOUT(starts >= afterBox + 4, 10000);
-    playLogOf(frm)->waitUntilWritten();
+    frm.playLog->waitUntilWritten();
     QTest::qWait(100);
     QCOMPARE(boxes, QStringList({QString("MP3: Das Protokoll %1 kann nicht geschrieben werden: an "
                                          "ihrer Stelle liegt ein Ordner.")
