@@ -3,6 +3,7 @@
 
 #include "platform/application.h"
 #include "platform/mediaplayer.h"
+#include "playlog/playlog.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -24,6 +25,10 @@ TfrmMusik::TfrmMusik(QWidget* parent) : QWidget(parent) {
     applyOutputs();
     connect(this, &TfrmMusik::optionsChanged, this, applyOutputs);
     MediaPlayer2->setEndLead(continuousEndLeadMs);
+    playLog = new PlayLog(Application::programFolder(), MediaPlayer1, MediaPlayer2, this);
+    playLog->setEnabled(options.playLog);
+    connect(this, &TfrmMusik::optionsChanged, playLog,
+            [this] { playLog->setEnabled(options.playLog); });
     restoreLists();
     AutoWeiter = false;
     for (QWidget* w : findChildren<QWidget*>())
@@ -138,6 +143,7 @@ void TfrmMusik::changeEvent(QEvent* event) {
 }
 
 void TfrmMusik::closeEvent(QCloseEvent* event) {
+    playLog->logPlaying();
     // A failed save is shown, and the window closes all the same.
     try {
         FormClose(this);

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 class MediaPlayer;
+class PlayLog;
 
 class TfrmMusik : public QWidget {
     Q_OBJECT
@@ -132,6 +133,8 @@ public:
 
     // The settings beyond the eight; read at start, changed by the dialog "Einstellungen".
     Options options;
+    // Logs what both players played (playlog/).
+    PlayLog* playLog;
 
     // Writes all eight settings.
     void EinstellungenSpeichern();

@@ -1,5 +1,6 @@
 // A program folder that the operator's account cannot write: single titles and the advance
-// fail without harm, list and settings writes say so, and every file that was there stays.
+// fail without harm, list, settings and play-log writes say so, and every file that was there
+// stays.
 #include "continuous/helpers.h"
 #include "playlists/listview.h"
 #include "singles/slotview.h"
@@ -127,7 +128,11 @@ void TestReadOnly::copiesFailWithoutHarm() {
     QCOMPARE(frm.ListBox1->selectedIndex(), 1);
     QTest::mouseClick(frm.btnMediaplayer2Stop, Qt::LeftButton);
     VERIFY_STATE(frm, Player::Stopped);
-    QCOMPARE(guard.seen, QString());
+    // The one box: the play log cannot write the first song's row, and says so once.
+    QTRY_VERIFY(!guard.seen.isEmpty());
+    QCOMPARE(guard.seen, "MP3: Das Protokoll " + childFolder() + "/Protokoll " +
+                             QDate::currentDate().toString("yyyy-MM-dd") +
+                             ".csv kann nicht geschrieben werden: keine Schreibberechtigung.\n");
 }
 
 void TestReadOnly::writesReportWithoutLoss() {

@@ -1,0 +1,95 @@
+// Tag reading: libmpg123 for MP3 (ID3v2 first, ID3v1 where a frame is missing), libavformat's
+// metadata dictionary for the other formats.
+#include "platform/tags.h"
+
+#include <QFileInfo>
+#include <mpg123.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+namespace {
+QString text(const mpg123_string* s) {
+    if (!s || !s->p || s->fill == 0) return {};
+    return QString::fromUtf8(s->p, qsizetype(s->fill) - 1).trimmed();
+}
+
+// ID3v1 fields are fixed-width Latin-1, padded with NULs or spaces.
+QString v1Text(const char* field, qsizetype width) {
+    return QString::fromLatin1(field, qstrnlen(field, width)).trimmed();
+}
+
+QString v2Text(const mpg123_id3v2* v2, const char (&id)[5]) {
+    for (size_t i = 0; i < v2->texts; ++i)
+        if (std::equal(id, id + 4, v2->text[i].id)) return text(&v2->text[i].text);
+    return {};
+}
+
+bool isMp3(const QString& path) {
+    return path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive);
+}
+
+Tags readMp3(const QString& path) {
+    static const bool initialized = mpg123_init() == MPG123_OK;
+    Tags tags;
+    if (!initialized) return tags;
+    mpg123_handle* mh = mpg123_new(nullptr, nullptr);
+    if (!mh) return tags;
+    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    if (mpg123_open(mh, QFile::encodeName(path).constData()) == MPG123_OK) {
+        // The ID3v2 tag is parsed on the way to the first frame; ID3v1 is found at open.
+        long rate = 0;
+        int channels = 0, encoding = 0;
+        mpg123_getformat(mh, &rate, &channels, &encoding);
+        mpg123_id3v1* v1 = nullptr;
+        mpg123_id3v2* v2 = nullptr;
+        if (mpg123_id3(mh, &v1, &v2) == MPG123_OK) {
+            if (v2) {
+                tags.title = v2Text(v2, "TIT2");
+                tags.artist = v2Text(v2, "TPE1");
+                tags.composer = v2Text(v2, "TCOM");
+            }
+            if (v1) {
+                if (tags.title.isEmpty()) tags.title = v1Text(v1->title, sizeof v1->title);
+                if (tags.artist.isEmpty()) tags.artist = v1Text(v1->artist, sizeof v1->artist);
+            }
+        }
+        mpg123_close(mh);
+    }
+    mpg123_delete(mh);
+    return tags;
+}
+
+QString entry(const AVDictionary* dict, const char* key) {
+    const AVDictionaryEntry* e = av_dict_get(dict, key, nullptr, 0); // keys match in any case
+    return e ? QString::fromUtf8(e->value).trimmed() : QString();
+}
+
+Tags readOther(const QString& path) {
+    Tags tags;
+    AVFormatContext* ctx = nullptr;
+    if (avformat_open_input(&ctx, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return tags;
+    // Ogg and Opus keep their comments with the audio stream, the others with the container.
+    const AVDictionary* sources[] = {ctx->metadata, nullptr};
+    for (unsigned i = 0; i < ctx->nb_streams; ++i)
+        if (ctx->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+            sources[1] = ctx->streams[i]->metadata;
+            break;
+        }
+    for (const AVDictionary* dict : sources) {
+        if (tags.title.isEmpty()) tags.title = entry(dict, "title");
+        if (tags.artist.isEmpty()) tags.artist = entry(dict, "artist");
+        if (tags.composer.isEmpty()) tags.composer = entry(dict, "composer");
+    }
+    avformat_close_input(&ctx);
+    return tags;
+}
+} // namespace
+
+Tags readTags(const QString& path) {
+    Tags tags = isMp3(path) ? readMp3(path) : readOther(path);
+    if (tags.title.isEmpty()) tags.title = QFileInfo(path).completeBaseName();
+    return tags;
+}

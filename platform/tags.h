@@ -1,0 +1,15 @@
+// The title, artist and composer of an audio file, as its tags give them: ID3v2 and ID3v1 for
+// MP3 through libmpg123, the container's metadata for every other format through libavformat.
+#pragma once
+
+#include <QString>
+
+struct Tags {
+    QString title;    // never empty: the file name without its extension when untagged
+    QString artist;   // empty when untagged
+    QString composer; // empty when untagged
+};
+
+// Reads the file's tags; a file that cannot be read gives the fallback title and nothing else.
+// Any thread.
+Tags readTags(const QString& path);

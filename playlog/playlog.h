@@ -1,0 +1,59 @@
+// The play log: listens to both players and adds a row to the day's CSV file in the program
+// folder for every title and song that sounded, when it ends, and for what plays when the
+// window closes. Rows are written on a thread of their own, so a slow disk never holds up
+// the music; a write that fails is shown once per session in the error box.
+#pragma once
+
+#include "playlog/playlogrow.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+class MediaPlayer;
+struct PlayInfo;
+
+class PlayLog : public QObject {
+    Q_OBJECT
+public:
+    // `folder` ends in a separator; the day files are created there.
+    PlayLog(const QString& folder, MediaPlayer* singles, MediaPlayer* music, QObject* parent);
+    // Writes every row handed over before it returns.
+    ~PlayLog() override;
+
+    // Off: nothing more is logged, and what plays now is not logged either.
+    void setEnabled(bool on);
+    bool isEnabled() const { return enabled; }
+    // The program's clock for Beginn, Ende and the day file; default: the system's time.
+    void setClock(std::function<QDateTime()> now);
+    // Adds the rows of what plays now, as if it ended here; for the window's close.
+    void logPlaying();
+    // Blocks until every row handed over is on the disk or has failed.
+    void waitUntilWritten();
+
+private:
+    struct Play {
+        QDateTime begin;
+        QString player;
+        QString file;
+    };
+    struct Writer;
+
+    void started(int player, const PlayInfo& info);
+    void ended(int player, const PlayInfo& info);
+    void add(const Play& play, int heardMs);
+    void writeFailed(const QString& message);
+
+    QString folder;
+    MediaPlayer* players[2];
+    // Plays that started and have not ended, oldest first; each end belongs to the oldest.
+    std::deque<Play> running[2];
+    bool enabled = true;
+    bool failureShown = false;
+    std::function<QDateTime()> clock;
+    std::unique_ptr<Writer> writer;
+};

@@ -1,0 +1,28 @@
+// One row of the play log as spreadsheet programs read it: UTF-8, ";" between fields, quotes
+// where a field needs them, CR LF at the end. Pure functions, no file access.
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+struct PlayLogRow {
+    QDateTime begin;
+    QDateTime end;
+    int heardMs = 0;
+    QString player; // the slot's or the list's caption
+    QString title;
+    QString artist;
+    QString composer;
+    QString file; // the operator's file, full path
+};
+
+// Byte order mark, the header line and its CR LF: what a new day file begins with.
+QByteArray playLogHead();
+// The row's line with its CR LF.
+QByteArray playLogLine(const PlayLogRow& row);
+// "M:SS" of whole seconds, rounded; minutes are not carried into hours.
+QString playLogDuration(int ms);
+// "Protokoll JJJJ-MM-TT.csv"
+QString playLogFileName(const QDate& day);
