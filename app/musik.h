@@ -16,6 +16,7 @@
 #include <QWidget>
 
 class MediaPlayer;
+class Desk;
 
 class TfrmMusik : public QWidget {
     Q_OBJECT
@@ -76,6 +77,7 @@ public:
     QLabel* Label14;
     QSlider* TrackBarPlayer1;
     QLabel* Label15;
+    QPushButton* btnEinstellungen;
     FileDialog* openDialogEroeffnung;
     FileDialog* OpenDialogEinritt;
     FileDialog* openDialogsieger;
@@ -132,6 +134,8 @@ public:
 
     // The settings beyond the eight; read at start, changed by the dialog "Einstellungen".
     Options options;
+    // Keys, global keys and the options the players take (desk/).
+    Desk* desk = nullptr;
 
     // Writes all eight settings.
     void EinstellungenSpeichern();
@@ -148,6 +152,8 @@ public slots:
     // Window.
     void FormActivate(QObject* sender);
     void FormClose(QObject* sender);
+    // Opens the dialog "Einstellungen" (desk/).
+    void btnEinstellungenClick(QObject* sender);
 
     // Single titles.
     void btnAuswahlEroeffnungClick(QObject* sender);
