@@ -38,7 +38,7 @@ QString idOf(const QKeySequence& key) {
     return key.toString(QKeySequence::PortableText);
 }
 
-// The trigger in the notation of the shortcuts specification: "F2", "SHIFT+Escape".
+// The trigger as the desktop portal writes keys: "F2", "SHIFT+Escape".
 QString triggerOf(const QKeySequence& key) {
     const QKeyCombination c = key[0];
     QString text;
