@@ -1,18 +1,29 @@
 // The window's design: every control with its caption, hint, colour, size, order and start
 // state, the two popup menus, the dialogs and the timers.
 #include "app/colors.h"
+#include "app/families.h"
 #include "app/musik.h"
+#include "desk/keys.h"
 #include "platform/mediaplayer.h"
 
 namespace {
 
 const char* const hintPlaySingle = "spielt dem im Player angegebenen Song";
 const char* const hintPlayList = "spielt dem im Player markierten Song";
-const char* const hintStop = "stoppt den Song";
 const char* const hintList = "Klick rechte Maustaste öffnet Kontextmenue, Doppelklick auf einem "
                              "Song spielt den Song sofort";
 const char* const musicDialogTitle =
     "Musik auswählen (zur Mehrfachauswahl Strg- oder Shift Taste gedrückt halten)";
+
+// A button's hint with the key that does the same.
+QString withKey(const char* hint, const QKeySequence& key) {
+    return QString::fromUtf8(hint) + " (" + keyText(key) + ")";
+}
+
+QString stopHint(const QKeySequence& key) {
+    return QString::fromUtf8("stoppt den Song (%1; %2 stoppt beide Player)")
+        .arg(keyText(key), keyText(stopAllKey));
+}
 
 template <typename W> W* make(QWidget* parent, const char* name, QRect geometry) {
     auto* w = new W(parent);
@@ -46,10 +57,10 @@ QLabel* label(QWidget* parent, const char* name, QRect geometry, const QString& 
 }
 
 QPushButton* button(QWidget* parent, const char* name, QRect geometry, const char* caption,
-                    const char* hint, bool enabled) {
+                    const QString& hint, bool enabled) {
     auto* b = make<QPushButton>(parent, name, geometry);
     b->setText(QString::fromUtf8(caption));
-    if (hint) b->setToolTip(QString::fromUtf8(hint));
+    b->setToolTip(hint);
     b->setEnabled(enabled);
     return b;
 }
@@ -109,67 +120,37 @@ void TfrmMusik::buildDesign() {
     GroupBox1->setTitle("Einzeltitel");
     setTextColor(GroupBox1, clBlue);
 
-    struct SlotDesign {
-        const char* title;
-        Panel*& status;
-        const char* statusName;
-        Panel*& slot;
-        const char* slotName;
-        QLabel*& caption;
-        const char* captionName;
-        Edit*& edit;
-        const char* editName;
-        QPushButton*& chooser;
-        const char* chooserName;
-        QPushButton*& play;
-        const char* playName;
-        QPushButton*& stop;
-        const char* stopName;
-        ProgressBar*& bar;
-        const char* barName;
-        QLabel*& time;
-        const char* timeName;
-    };
-    SlotDesign slotDesigns[] = {
-        {"Eröffnungsmusik", Panel10, "Panel10", Panel1, "Panel1", Label1, "Label1", edtEroeffnung,
-         "edtEroeffnung", btnAuswahlEroeffnung, "btnAuswahlEroeffnung", btnPlayEroeffnung,
-         "btnPlayEroeffnung", btnStopEroeffnung, "btnStopEroeffnung", ProgressBar3, "ProgressBar3",
-         Label11, "Label11"},
-        {"Einritt", Panel11, "Panel11", Panel2, "Panel2", Label2, "Label2", edtEinritt,
-         "edtEinritt", btnAuswahlEinritt, "btnAuswahlEinritt", btnPlayEinritt, "btnPlayEinritt",
-         btnStopEinritt, "btnStopEinritt", ProgressBar4, "ProgressBar4", Label12, "Label12"},
-        {"Siegerfanfare", Panel12, "Panel12", Panel3, "Panel3", Label3, "Label3", edtSieferfanfare,
-         "edtSieferfanfare", btnAuswahlSieger, "btnAuswahlSieger", btnPlaySieger, "btnPlaySieger",
-         btnStopSiegerf, "btnStopSiegerf", ProgressBar5, "ProgressBar5", Label13, "Label13"},
-        {"Ehrenrunde", Panel13, "Panel13", Panel4, "Panel4", Label4, "Label4", edtEhrenrunde,
-         "edtEhrenrunde", btnAuswahlEhrenrunde, "btnAuswahlEhrenrunde", btnPlayEhrenrunde,
-         "btnPlayEhrenrunde", btnStopEhrenrunde, "btnStopEhrenrunde", ProgressBar6, "ProgressBar6",
-         Label14, "Label14"},
-    };
     int y = 22;
-    for (SlotDesign& s : slotDesigns) {
-        s.status = make<Panel>(GroupBox1, s.statusName, {4, y - 4, 289, 124});
-        s.status->setColor(clBlue);
-        s.bar = progressBar(s.status, s.barName, {8, 106, 180, 14});
-        s.time = label(s.status, s.timeName, {196, 106, 85, 14}, QString());
-        s.time->setAutoFillBackground(true);
-        QPalette tp = s.time->palette();
+    for (const SlotRow& row : slotRows) {
+        Panel* status = row.status.in(*this) =
+            make<Panel>(GroupBox1, row.status.name, {4, y - 4, 289, 124});
+        status->setColor(clBlue);
+        row.bar.in(*this) = progressBar(status, row.bar.name, {8, 106, 180, 14});
+        QLabel* time = row.time.in(*this) =
+            label(status, row.time.name, {196, 106, 85, 14}, QString());
+        time->setAutoFillBackground(true);
+        QPalette tp = time->palette();
         tp.setColor(QPalette::Window, clRed);
         tp.setColor(QPalette::WindowText, Qt::black);
-        s.time->setPalette(tp);
-        s.time->hide();
+        time->setPalette(tp);
+        time->hide();
 
-        s.slot = make<Panel>(GroupBox1, s.slotName, {8, y, 281, 100});
-        s.slot->setColor(clBtnFace);
-        setTextColor(s.slot, Qt::black);
-        s.caption = label(s.slot, s.captionName, {8, 4, 265, 24}, QString::fromUtf8(s.title));
-        setFontStyle(s.caption, 19, true);
-        s.edit = make<Edit>(s.slot, s.editName, {8, 34, 241, 22});
-        s.chooser = button(s.slot, s.chooserName, {249, 34, 24, 22}, "...", nullptr, true);
-        s.play = button(s.slot, s.playName, {8, 66, 80, 26}, "Play", hintPlaySingle, true);
-        s.stop = button(s.slot, s.stopName, {96, 66, 80, 26}, "Stop", hintStop, false);
-        setFontStyle(s.play, 0, true);
-        setFontStyle(s.stop, 0, true);
+        Panel* slot = row.panel.in(*this) =
+            make<Panel>(GroupBox1, row.panel.name, {8, y, 281, 100});
+        slot->setColor(clBtnFace);
+        setTextColor(slot, Qt::black);
+        QLabel* title = row.title.in(*this) =
+            label(slot, row.title.name, {8, 4, 265, 24}, QString::fromUtf8(row.caption));
+        setFontStyle(title, 19, true);
+        row.edit.in(*this) = make<Edit>(slot, row.edit.name, {8, 34, 241, 22});
+        row.chooser.in(*this) =
+            button(slot, row.chooser.name, {249, 34, 24, 22}, "...", QString(), true);
+        QPushButton* play = row.play.in(*this) = button(
+            slot, row.play.name, {8, 66, 80, 26}, "Play", withKey(hintPlaySingle, row.key), true);
+        QPushButton* stop = row.stop.in(*this) =
+            button(slot, row.stop.name, {96, 66, 80, 26}, "Stop", stopHint(stopSinglesKey), false);
+        setFontStyle(play, 0, true);
+        setFontStyle(stop, 0, true);
         y += 132;
     }
     setTextColor(btnPlayEroeffnung, clRed);
@@ -178,6 +159,8 @@ void TfrmMusik::buildDesign() {
     Label15 = label(GroupBox1, "Label15", {8, y + 48, 281, 16}, "-   Volumen  (Einzeltitel) +");
     setTextColor(Label15, Qt::white);
     Label15->setAlignment(Qt::AlignHCenter);
+    btnEinstellungen = button(GroupBox1, "btnEinstellungen", {8, y + 72, 120, 24}, "Einstellungen…",
+                              withKey("Einstellungen", settingsKey), true);
 
     // Group "Dauerbeschallung": both lists with their strips, then the volume.
     GroupBox2 = make<QGroupBox>(this, "GroupBox2", {312, 8, 617, 657});
@@ -188,63 +171,40 @@ void TfrmMusik::buildDesign() {
     gp.setColor(QPalette::WindowText, clBlue);
     GroupBox2->setPalette(gp);
 
-    struct ListDesign {
-        const char* title;
-        Panel*& panel;
-        const char* panelName;
-        QLabel*& caption;
-        const char* captionName;
-        ListBox*& list;
-        const char* listName;
-        QPushButton*& play;
-        const char* playName;
-        QPushButton*& stop;
-        const char* stopName;
-        Panel*& strip;
-        const char* stripName;
-        ProgressBar*& bar;
-        const char* barName;
-        QLabel*& time;
-        const char* timeName;
-        QLabel*& count;
-        const char* countName;
-    };
-    ListDesign lists[] = {
-        {"Hintergrund Musik", Panel7, "Panel7", Label5, "Label5", ListBox1, "ListBox1",
-         btnMediaPlayer2Start, "btnMediaPlayer2Start", btnMediaplayer2Stop, "btnMediaplayer2Stop",
-         Panel5, "Panel5", ProgressBar1, "ProgressBar1", Label8, "Label8", Label16, "Label16"},
-        {"Pausen Musik", Panel8, "Panel8", Label6, "Label6", ListBox2, "ListBox2",
-         btnMediaPlayer2PausenMusikStart, "btnMediaPlayer2PausenMusikStart",
-         btnMediaPlayer2PausenMusikStop, "btnMediaPlayer2PausenMusikStop", Panel6, "Panel6",
-         ProgressBar2, "ProgressBar2", Label10, "Label10", Label17, "Label17"},
-    };
     y = 20;
-    for (ListDesign& l : lists) {
-        l.panel = make<Panel>(GroupBox2, l.panelName, {8, y, 601, 248});
-        l.panel->setColor(clBtnFace);
-        setTextColor(l.panel, Qt::black);
-        l.caption = label(l.panel, l.captionName, {8, 4, 585, 24}, QString::fromUtf8(l.title));
-        setFontStyle(l.caption, 19, true);
-        l.list = make<ListBox>(l.panel, l.listName, {8, 30, 585, 180});
-        setFontStyle(l.list, 0, true);
-        l.list->setToolTip(QString::fromUtf8(hintList));
-        l.list->setContextMenuPolicy(Qt::CustomContextMenu);
-        l.list->addItem(QString::fromUtf8("hier rechts klicken um Musik auszuwählen"));
-        l.play = button(l.panel, l.playName, {8, 216, 80, 26}, "Play", hintPlayList, true);
-        setFontStyle(l.play, 0, true);
-        setTextColor(l.play, clRed);
-        l.stop = button(l.panel, l.stopName, {96, 216, 80, 26}, "Stop", hintStop, false);
-        setFontStyle(l.stop, 0, true);
+    for (const ListRow& row : listRows) {
+        Panel* panel = row.panel.in(*this) =
+            make<Panel>(GroupBox2, row.panel.name, {8, y, 601, 248});
+        panel->setColor(clBtnFace);
+        setTextColor(panel, Qt::black);
+        QLabel* title = row.title.in(*this) =
+            label(panel, row.title.name, {8, 4, 585, 24}, QString::fromUtf8(row.caption));
+        setFontStyle(title, 19, true);
+        ListBox* list = row.list.in(*this) = make<ListBox>(panel, row.list.name, {8, 30, 585, 180});
+        setFontStyle(list, 0, true);
+        list->setToolTip(QString::fromUtf8(hintList));
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+        list->addItem(QString::fromUtf8("hier rechts klicken um Musik auszuwählen"));
+        QPushButton* play = row.play.in(*this) = button(
+            panel, row.play.name, {8, 216, 80, 26}, "Play", withKey(hintPlayList, row.key), true);
+        setFontStyle(play, 0, true);
+        setTextColor(play, clRed);
+        QPushButton* stop = row.stop.in(*this) =
+            button(panel, row.stop.name, {96, 216, 80, 26}, "Stop", stopHint(stopMusicKey), false);
+        setFontStyle(stop, 0, true);
 
-        l.strip = make<Panel>(GroupBox2, l.stripName, {8, y + 250, 601, 20});
-        l.strip->setColor(clBlue);
-        l.bar = progressBar(l.strip, l.barName, {8, 3, 300, 14});
-        l.time = label(l.strip, l.timeName, {316, 3, 100, 14}, QString());
-        setTextColor(l.time, Qt::white);
-        l.time->hide();
-        l.count = label(l.strip, l.countName, {424, 3, 169, 14}, "Ges.: 0");
-        setTextColor(l.count, Qt::white);
-        l.count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        Panel* strip = row.strip.in(*this) =
+            make<Panel>(GroupBox2, row.strip.name, {8, y + 250, 601, 20});
+        strip->setColor(clBlue);
+        row.bar.in(*this) = progressBar(strip, row.bar.name, {8, 3, 300, 14});
+        QLabel* time = row.time.in(*this) =
+            label(strip, row.time.name, {316, 3, 100, 14}, QString());
+        setTextColor(time, Qt::white);
+        time->hide();
+        QLabel* count = row.count.in(*this) =
+            label(strip, row.count.name, {424, 3, 169, 14}, "Ges.: 0");
+        setTextColor(count, Qt::white);
+        count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         y += 276;
     }
 
@@ -263,29 +223,12 @@ void TfrmMusik::buildDesign() {
     Label9->setAlignment(Qt::AlignLeft);
 
     // The lists' popup menus.
-    PopupHintergrundMusik = new QMenu(this);
-    PopupHintergrundMusik->setObjectName("PopupHintergrundMusik");
-    PlayListerstellen1 =
-        menuItem(PopupHintergrundMusik, "PlayListerstellen1", " neue Play List erstellen");
-    andiePlayListanfgen1 =
-        menuItem(PopupHintergrundMusik, "andiePlayListanfgen1", "an die Play List anfügen");
-    SongausPlayListelschen1 =
-        menuItem(PopupHintergrundMusik, "SongausPlayListelschen1", "Song aus Play List löschen");
-    mischen = menuItem(PopupHintergrundMusik, "mischen", "Playlist mischen");
-    Listspeichernunter1 =
-        menuItem(PopupHintergrundMusik, "Listspeichernunter1", "Liste speichern unter");
-    Listeladen1 = menuItem(PopupHintergrundMusik, "Listeladen1", "Liste laden");
-    PopupMenuPausenMusik = new QMenu(this);
-    PopupMenuPausenMusik->setObjectName("PopupMenuPausenMusik");
-    PausenMusikladen1 =
-        menuItem(PopupMenuPausenMusik, "PausenMusikladen1", " neue Play List erstellen");
-    anPlayList2anfgen = menuItem(PopupMenuPausenMusik, "anPlayList2anfgen", "an Play List anfügen");
-    SongausPlayListloeschen1 =
-        menuItem(PopupMenuPausenMusik, "SongausPlayListloeschen1", "Song aus Play List loeschen");
-    Playlistmischen1 = menuItem(PopupMenuPausenMusik, "Playlistmischen1", "Playlist mischen");
-    Listespeichernunter1 =
-        menuItem(PopupMenuPausenMusik, "Listespeichernunter1", "Liste speichern unter");
-    Listeladen2 = menuItem(PopupMenuPausenMusik, "Listeladen2", "Liste laden");
+    for (const ListRow& row : listRows) {
+        QMenu* menu = row.menu.in(*this) = new QMenu(this);
+        menu->setObjectName(QString::fromLatin1(row.menu.name));
+        for (const MenuRow& item : row.menuItems)
+            item.item.in(*this) = menuItem(menu, item.item.name, item.caption);
+    }
 
     // Dialogs; the filters list every format the players decode.
     const char* const musicFilter = "musik (*.mp3 *.wav *.flac *.ogg *.oga *.opus *.m4a)";

@@ -1,6 +1,8 @@
 // The main window's construction, event bindings, activation and close.
 #include "app/musik.h"
 
+#include "app/families.h"
+#include "desk/desk.h"
 #include "platform/application.h"
 #include "platform/mediaplayer.h"
 #include "playlog/playlog.h"
@@ -16,14 +18,8 @@ TfrmMusik::TfrmMusik(QWidget* parent) : QWidget(parent) {
     buildDesign();
     bindEvents();
     readSettings();
-    // Each player on its own device; the continuous player hears of a song's end early
-    // enough that the next one follows gaplessly on a busy machine.
-    auto applyOutputs = [this] {
-        MediaPlayer1->setOutputDevice(options.outputSingles);
-        MediaPlayer2->setOutputDevice(options.outputMusic);
-    };
-    applyOutputs();
-    connect(this, &TfrmMusik::optionsChanged, this, applyOutputs);
+    // The continuous player hears of a song's end early enough that the next one follows
+    // gaplessly on a busy machine.
     MediaPlayer2->setEndLead(continuousEndLeadMs);
     playLog = new PlayLog(Application::programFolder(), MediaPlayer1, MediaPlayer2, this);
     playLog->setEnabled(options.playLog);
@@ -35,6 +31,7 @@ TfrmMusik::TfrmMusik(QWidget* parent) : QWidget(parent) {
         if (!w->toolTip().isEmpty()) w->setToolTipDuration(4500);
     SaveDialog1->setInitialDir(Application::programFolder());
     OpenDialog1->setInitialDir(Application::programFolder());
+    desk = new Desk(*this);
 }
 
 TfrmMusik::~TfrmMusik() {
@@ -44,31 +41,23 @@ TfrmMusik::~TfrmMusik() {
 }
 
 void TfrmMusik::bindEvents() {
-    auto click = [this](QPushButton* b, void (TfrmMusik::*handler)(QObject*)) {
+    auto click = [this](QPushButton* b, Handler handler) {
         connect(b, &QPushButton::clicked, this, [this, b, handler] { (this->*handler)(b); });
     };
-    click(btnAuswahlEroeffnung, &TfrmMusik::btnAuswahlEroeffnungClick);
-    click(btnAuswahlEinritt, &TfrmMusik::btnAuswahlEinrittClick);
-    click(btnAuswahlSieger, &TfrmMusik::btnAuswahlSiegerClick);
-    click(btnAuswahlEhrenrunde, &TfrmMusik::btnAuswahlEhrenrundeClick);
-    click(btnPlayEroeffnung, &TfrmMusik::btnPlayEroeffnungClick);
-    click(btnPlayEinritt, &TfrmMusik::btnPlayEinrittClick);
-    click(btnPlaySieger, &TfrmMusik::btnPlaySiegerClick);
-    click(btnPlayEhrenrunde, &TfrmMusik::btnPlayEhrenrundeClick);
-    for (QPushButton* b : {btnStopEroeffnung, btnStopEinritt, btnStopSiegerf, btnStopEhrenrunde})
-        click(b, &TfrmMusik::btnStopEroeffnungClick);
-    click(btnMediaPlayer2Start, &TfrmMusik::btnMediaPlayer2StartClick);
-    click(btnMediaPlayer2PausenMusikStart, &TfrmMusik::btnMediaPlayer2PausenMusikStartClick);
-    for (QPushButton* b : {btnMediaplayer2Stop, btnMediaPlayer2PausenMusikStop})
-        click(b, &TfrmMusik::btnMediaplayer2StopClick);
-
-    auto dblClick = [this](Edit* e, void (TfrmMusik::*handler)(QObject*)) {
+    auto dblClick = [this](Edit* e, Handler handler) {
         connect(e, &Edit::doubleClicked, this, [this, e, handler] { (this->*handler)(e); });
     };
-    dblClick(edtEroeffnung, &TfrmMusik::edtEroeffnungDblClick);
-    dblClick(edtEinritt, &TfrmMusik::edtEinrittDblClick);
-    dblClick(edtSieferfanfare, &TfrmMusik::edtSieferfanfareDblClick);
-    dblClick(edtEhrenrunde, &TfrmMusik::edtEhrenrundeDblClick);
+    for (const SlotRow& row : slotRows) {
+        click(row.chooser.in(*this), row.choose);
+        click(row.play.in(*this), row.start);
+        click(row.stop.in(*this), &TfrmMusik::btnStopEroeffnungClick);
+        dblClick(row.edit.in(*this), row.restart);
+    }
+    for (const ListRow& row : listRows) {
+        click(row.play.in(*this), row.start);
+        click(row.stop.in(*this), &TfrmMusik::btnMediaplayer2StopClick);
+    }
+    click(btnEinstellungen, &TfrmMusik::btnEinstellungenClick);
 
     connect(MediaPlayer1, &MediaPlayer::OnNotify, this, &TfrmMusik::MediaPlayer1Notify);
     connect(MediaPlayer2, &MediaPlayer::OnNotify, this, &TfrmMusik::MediaPlayer2Notify);
@@ -79,28 +68,19 @@ void TfrmMusik::bindEvents() {
     connect(TrackBarPlayer2, &QSlider::valueChanged, this,
             [this] { TrackBarPlayer2Change(TrackBarPlayer2); });
 
-    auto menu = [this](QAction* a, void (TfrmMusik::*handler)(QObject*)) {
-        connect(a, &QAction::triggered, this, [this, a, handler] { (this->*handler)(a); });
-    };
-    menu(PlayListerstellen1, &TfrmMusik::PlayListerstellen1Click);
-    menu(andiePlayListanfgen1, &TfrmMusik::andiePlayListanfgen1Click);
-    menu(SongausPlayListelschen1, &TfrmMusik::SongausPlayListelschen1Click);
-    menu(mischen, &TfrmMusik::mischenClick);
-    menu(Listspeichernunter1, &TfrmMusik::Listspeichernunter1Click);
-    menu(Listeladen1, &TfrmMusik::Listeladen1Click);
-    menu(PausenMusikladen1, &TfrmMusik::PausenMusikladen1Click);
-    menu(anPlayList2anfgen, &TfrmMusik::anPlayList2anfgenClick);
-    menu(SongausPlayListloeschen1, &TfrmMusik::SongausPlayListloeschen1Click);
-    menu(Playlistmischen1, &TfrmMusik::Playlistmischen1Click);
-    menu(Listespeichernunter1, &TfrmMusik::Listespeichernunter1Click);
-    menu(Listeladen2, &TfrmMusik::Listeladen2Click);
-
-    connect(ListBox1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { PopupHintergrundMusik->popup(ListBox1->mapToGlobal(p)); });
-    connect(ListBox2, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { PopupMenuPausenMusik->popup(ListBox2->mapToGlobal(p)); });
-    connect(ListBox1, &ListBox::doubleClicked, this, [this] { ListBox1DblClick(ListBox1); });
-    connect(ListBox2, &ListBox::doubleClicked, this, [this] { ListBox2DblClick(ListBox2); });
+    for (const ListRow& row : listRows) {
+        ListBox* list = row.list.in(*this);
+        QMenu* menu = row.menu.in(*this);
+        for (const MenuRow& item : row.menuItems) {
+            QAction* a = item.item.in(*this);
+            connect(a, &QAction::triggered, this,
+                    [this, a, handler = item.handler] { (this->*handler)(a); });
+        }
+        connect(list, &QWidget::customContextMenuRequested, this,
+                [list, menu](const QPoint& p) { menu->popup(list->mapToGlobal(p)); });
+        connect(list, &ListBox::doubleClicked, this,
+                [this, list, handler = row.doubleClick] { (this->*handler)(list); });
+    }
     connect(ListBox1, &ListBox::dragStarted, this, [this] { ListBox1StartDrag(ListBox1); });
     connect(ListBox2, &ListBox::dragStarted, this, [this] { ListBox2StartDrag(ListBox2); });
     connect(ListBox1, &ListBox::dragOver, this,

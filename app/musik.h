@@ -17,6 +17,7 @@
 
 class MediaPlayer;
 class PlayLog;
+class Desk;
 
 class TfrmMusik : public QWidget {
     Q_OBJECT
@@ -77,6 +78,7 @@ public:
     QLabel* Label14;
     QSlider* TrackBarPlayer1;
     QLabel* Label15;
+    QPushButton* btnEinstellungen;
     FileDialog* openDialogEroeffnung;
     FileDialog* OpenDialogEinritt;
     FileDialog* openDialogsieger;
@@ -135,6 +137,8 @@ public:
     Options options;
     // Logs what both players played (playlog/).
     PlayLog* playLog;
+    // Keys, global keys and the options the players take (desk/).
+    Desk* desk = nullptr;
 
     // Writes all eight settings.
     void EinstellungenSpeichern();
@@ -151,6 +155,8 @@ public slots:
     // Window.
     void FormActivate(QObject* sender);
     void FormClose(QObject* sender);
+    // Opens the dialog "Einstellungen" (desk/).
+    void btnEinstellungenClick(QObject* sender);
 
     // Single titles.
     void btnAuswahlEroeffnungClick(QObject* sender);

@@ -1,4 +1,5 @@
 // Reading the settings at start and writing them all with EinstellungenSpeichern.
+#include "app/families.h"
 #include "app/musik.h"
 
 #include "platform/application.h"
@@ -21,14 +22,12 @@ void TfrmMusik::readSettings() {
     auto text = [&ini](const char* key) {
         return QString::fromLocal8Bit(ini.ReadString(section, key, QByteArray()));
     };
-    EroeffnungFileName = text("Eroeffnung");
-    EinrittFileName = text("Einritt");
-    SiegerFileName = text("Sieger");
-    EhrenrundeFileName = text("Ehrenrunde");
+    for (const SlotRow& row : slotRows)
+        this->*row.fileName = text(row.settingsKey);
     TrackBarPlayer2->setValue(ini.ReadInteger(section, "Volumen2", 100));
     TrackBarPlayer1->setValue(ini.ReadInteger(section, "Volumen1", 100));
-    HintergrundFileName = text("HintergrundFileName");
-    PausenFileName = text("PausenFileName");
+    for (const ListRow& row : listRows)
+        this->*row.pathField = text(row.settingsKey);
     options = readOptions(ini);
 }
 
@@ -42,13 +41,11 @@ void TfrmMusik::setOptions(const Options& changed) {
 
 void TfrmMusik::EinstellungenSpeichern() {
     ProfileFile ini(settingsPath());
-    ini.WriteString(section, "Eroeffnung", EroeffnungFileName.toLocal8Bit());
-    ini.WriteString(section, "Einritt", EinrittFileName.toLocal8Bit());
-    ini.WriteString(section, "Sieger", SiegerFileName.toLocal8Bit());
-    ini.WriteString(section, "Ehrenrunde", EhrenrundeFileName.toLocal8Bit());
+    for (const SlotRow& row : slotRows)
+        ini.WriteString(section, row.settingsKey, (this->*row.fileName).toLocal8Bit());
     ini.WriteInteger(section, "Volumen2", TrackBarPlayer2->value());
     ini.WriteInteger(section, "Volumen1", TrackBarPlayer1->value());
-    ini.WriteString(section, "HintergrundFileName", HintergrundFileName.toLocal8Bit());
-    ini.WriteString(section, "PausenFileName", PausenFileName.toLocal8Bit());
+    for (const ListRow& row : listRows)
+        ini.WriteString(section, row.settingsKey, (this->*row.pathField).toLocal8Bit());
     ini.UpdateFile();
 }

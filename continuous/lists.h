@@ -1,5 +1,5 @@
-// The two lists of the continuous player as one table, so that every handler treats the
-// background and the break list alike, and the helpers the handlers share.
+// The two lists of the continuous player as the handlers see them (taken from the one table
+// in app/families.h), so that every handler treats both alike, and the helpers they share.
 #pragma once
 
 #include "app/musik.h"

@@ -3,6 +3,7 @@
 #include "continuous/lists.h"
 
 #include "app/colors.h"
+#include "app/families.h"
 #include "platform/application.h"
 #include "platform/files.h"
 #include "platform/mediaplayer.h"
@@ -51,14 +52,15 @@ void showPlaying(TfrmMusik& frm, int which) {
 } // namespace
 
 std::array<ContinuousList, 2> continuousLists(const TfrmMusik& frm) {
-    return {{{frm.ListBox1, frm.btnMediaPlayer2Start, frm.btnMediaplayer2Stop, frm.Panel5,
-              frm.ProgressBar1, frm.Label8, true},
-             {frm.ListBox2, frm.btnMediaPlayer2PausenMusikStart, frm.btnMediaPlayer2PausenMusikStop,
-              frm.Panel6, frm.ProgressBar2, frm.Label10, false}}};
+    auto list = [&frm](const ListRow& r) -> ContinuousList {
+        return {r.list.in(frm), r.play.in(frm), r.stop.in(frm),          r.strip.in(frm),
+                r.bar.in(frm),  r.time.in(frm), r.processesEventsOnStart};
+    };
+    return {list(listRows[0]), list(listRows[1])};
 }
 
 QString listCaption(const TfrmMusik& frm, const ListBox* list) {
-    return (list == frm.ListBox1 ? frm.Label5 : frm.Label6)->text();
+    return QString::fromUtf8(listRowOf(frm, list).caption);
 }
 
 void showStopped(TfrmMusik& frm) {

@@ -1,5 +1,6 @@
 // The lists and their files: restore at start, "Liste speichern unter", "Liste laden", and
 // the working file that every change is written to.
+#include "app/families.h"
 #include "app/musik.h"
 #include "platform/application.h"
 #include "platform/exception.h"
@@ -7,14 +8,19 @@
 #include "playlists/listfile.h"
 #include "playlists/playlist.h"
 
+namespace {
+Playlist playlistOf(TfrmMusik& frm, const ListRow& row, const ListRow& other) {
+    return {row.list.in(frm),      row.count.in(frm), row.musicDialog.in(frm),
+            &(frm.*row.pathField), row.workingName,   other.list.in(frm)};
+}
+} // namespace
+
 Playlist backgroundList(TfrmMusik& frm) {
-    return {frm.ListBox1,     frm.Label16, frm.OpenDialogHintergrund, &frm.HintergrundFileName,
-            "hintergrund.ls", frm.ListBox2};
+    return playlistOf(frm, listRows[0], listRows[1]);
 }
 
 Playlist breakList(TfrmMusik& frm) {
-    return {frm.ListBox2,        frm.Label17, frm.OpenDialogPause,
-            &frm.PausenFileName, "pausen.ls", frm.ListBox1};
+    return playlistOf(frm, listRows[1], listRows[0]);
 }
 
 void writeWorkingFile(const Playlist& p) {

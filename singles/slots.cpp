@@ -2,6 +2,7 @@
 #include "singles/slots.h"
 
 #include "app/colors.h"
+#include "app/families.h"
 #include "platform/application.h"
 #include "platform/files.h"
 #include "platform/mediaplayer.h"
@@ -9,19 +10,11 @@
 #include <QFileInfo>
 
 std::array<SingleSlot, 4> singleSlots(TfrmMusik& f) {
-    return {{
-        {f.EroeffnungFileName, f.edtEroeffnung, f.openDialogEroeffnung, f.btnPlayEroeffnung,
-         f.btnStopEroeffnung, f.Panel10, f.ProgressBar3, f.Label11, "xc1.mp3",
-         &TfrmMusik::btnPlayEroeffnungClick},
-        {f.EinrittFileName, f.edtEinritt, f.OpenDialogEinritt, f.btnPlayEinritt, f.btnStopEinritt,
-         f.Panel11, f.ProgressBar4, f.Label12, "xc2.mp3", &TfrmMusik::btnPlayEinrittClick},
-        {f.SiegerFileName, f.edtSieferfanfare, f.openDialogsieger, f.btnPlaySieger,
-         f.btnStopSiegerf, f.Panel12, f.ProgressBar5, f.Label13, "xc3.mp3",
-         &TfrmMusik::btnPlaySiegerClick},
-        {f.EhrenrundeFileName, f.edtEhrenrunde, f.OpenDialogEhrenrunde, f.btnPlayEhrenrunde,
-         f.btnStopEhrenrunde, f.Panel13, f.ProgressBar6, f.Label14, "xc4.mp3",
-         &TfrmMusik::btnPlayEhrenrundeClick},
-    }};
+    auto slot = [&f](const SlotRow& r) -> SingleSlot {
+        return {f.*r.fileName,  r.edit.in(f), r.dialog.in(f), r.play.in(f), r.stop.in(f),
+                r.status.in(f), r.bar.in(f),  r.time.in(f),   r.copyName,   r.start};
+    };
+    return {slot(slotRows[0]), slot(slotRows[1]), slot(slotRows[2]), slot(slotRows[3])};
 }
 
 QString copyPath(const SingleSlot& slot) {
@@ -43,8 +36,7 @@ void startSlot(TfrmMusik& frm, int index) {
     const bool copied = copyFile(slot.fileName, copy);
     frm.MediaPlayer1->FileName = copy;
     frm.MediaPlayer1->SourceName = slot.fileName;
-    const QLabel* captions[] = {frm.Label1, frm.Label2, frm.Label3, frm.Label4};
-    frm.MediaPlayer1->SourceCaption = captions[index]->text();
+    frm.MediaPlayer1->SourceCaption = QString::fromUtf8(slotRows[index].caption);
     // A copy left from an earlier run must not play when this slot's file cannot be copied.
     if (!copied || !fileExists(copy)) return;
     frm.MediaPlayer1->Open();

@@ -2,6 +2,7 @@
 // file dialogs.
 #pragma once
 
+#include "app/families.h"
 #include "app/musik.h"
 #include "support/testenv.h"
 
@@ -20,32 +21,29 @@ struct ListView {
     QAction *newList, *append, *remove, *shuffle, *saveAs, *load;
 };
 
+// The controls are found by the names of the window's table.
+inline ListView listView(TfrmMusik& f, int which, const char* name) {
+    const ListRow& r = listRows[which];
+    const auto item = [&f, &r](int i) { return f.findChild<QAction*>(r.menuItems[i].item.name); };
+    return {name,
+            f.findChild<ListBox*>(r.list.name),
+            f.findChild<QLabel*>(r.count.name),
+            r.pathField,
+            r.workingName,
+            item(0),
+            item(1),
+            item(2),
+            item(3),
+            item(4),
+            item(5)};
+}
+
 inline ListView backgroundView(TfrmMusik& f) {
-    return {"Hintergrund",
-            f.ListBox1,
-            f.Label16,
-            &TfrmMusik::HintergrundFileName,
-            "hintergrund.ls",
-            f.PlayListerstellen1,
-            f.andiePlayListanfgen1,
-            f.SongausPlayListelschen1,
-            f.mischen,
-            f.Listspeichernunter1,
-            f.Listeladen1};
+    return listView(f, 0, "Hintergrund");
 }
 
 inline ListView breakView(TfrmMusik& f) {
-    return {"Pausen",
-            f.ListBox2,
-            f.Label17,
-            &TfrmMusik::PausenFileName,
-            "pausen.ls",
-            f.PausenMusikladen1,
-            f.anPlayList2anfgen,
-            f.SongausPlayListloeschen1,
-            f.Playlistmischen1,
-            f.Listespeichernunter1,
-            f.Listeladen2};
+    return listView(f, 1, "Pausen");
 }
 
 // Runs a menu item as a click on it does: as an event, so that an error raised by its handler

@@ -1,7 +1,8 @@
-// The four slots as the tests see them: each slot's controls found by their names, and the
-// idle and playing states of the single titles described control by control.
+// The four slots as the tests see them: each slot's controls found by the names of the
+// window's table, and the idle and playing states of the single titles control by control.
 #pragma once
 
+#include "app/families.h"
 #include "app/musik.h"
 #include "platform/mediaplayer.h"
 #include "support/testenv.h"
@@ -25,39 +26,23 @@ struct SlotView {
     QLabel* label;
 };
 
+// Each control is found by the name the window's table gives it, so a control that lost its
+// objectName fails here.
 inline std::array<SlotView, 4> slotViews(TfrmMusik& frm) {
-    struct Names {
-        QString TfrmMusik::*field;
-        const char *key, *copy, *edit, *chooser, *dialog, *play, *stop, *panel, *bar, *label;
-    };
-    static const Names names[4] = {
-        {&TfrmMusik::EroeffnungFileName, "Eroeffnung", "xc1.mp3", "edtEroeffnung",
-         "btnAuswahlEroeffnung", "openDialogEroeffnung", "btnPlayEroeffnung", "btnStopEroeffnung",
-         "Panel10", "ProgressBar3", "Label11"},
-        {&TfrmMusik::EinrittFileName, "Einritt", "xc2.mp3", "edtEinritt", "btnAuswahlEinritt",
-         "OpenDialogEinritt", "btnPlayEinritt", "btnStopEinritt", "Panel11", "ProgressBar4",
-         "Label12"},
-        {&TfrmMusik::SiegerFileName, "Sieger", "xc3.mp3", "edtSieferfanfare", "btnAuswahlSieger",
-         "openDialogsieger", "btnPlaySieger", "btnStopSiegerf", "Panel12", "ProgressBar5",
-         "Label13"},
-        {&TfrmMusik::EhrenrundeFileName, "Ehrenrunde", "xc4.mp3", "edtEhrenrunde",
-         "btnAuswahlEhrenrunde", "OpenDialogEhrenrunde", "btnPlayEhrenrunde", "btnStopEhrenrunde",
-         "Panel13", "ProgressBar6", "Label14"},
-    };
     std::array<SlotView, 4> views;
     for (int i = 0; i < 4; ++i) {
-        const Names& n = names[i];
-        views[i] = {n.field,
-                    n.key,
-                    n.copy,
-                    frm.findChild<Edit*>(n.edit),
-                    frm.findChild<QPushButton*>(n.chooser),
-                    frm.findChild<FileDialog*>(n.dialog),
-                    frm.findChild<QPushButton*>(n.play),
-                    frm.findChild<QPushButton*>(n.stop),
-                    frm.findChild<Panel*>(n.panel),
-                    frm.findChild<ProgressBar*>(n.bar),
-                    frm.findChild<QLabel*>(n.label)};
+        const SlotRow& r = slotRows[i];
+        views[i] = {r.fileName,
+                    r.settingsKey,
+                    r.copyName,
+                    frm.findChild<Edit*>(r.edit.name),
+                    frm.findChild<QPushButton*>(r.chooser.name),
+                    frm.findChild<FileDialog*>(r.dialog.name),
+                    frm.findChild<QPushButton*>(r.play.name),
+                    frm.findChild<QPushButton*>(r.stop.name),
+                    frm.findChild<Panel*>(r.status.name),
+                    frm.findChild<ProgressBar*>(r.bar.name),
+                    frm.findChild<QLabel*>(r.time.name)};
     }
     return views;
 }

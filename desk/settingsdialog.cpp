@@ -1,0 +1,170 @@
+// The dialog "Einstellungen", opened by the button "Einstellungen…" and by Ctrl+,.
+#include "desk/settingsdialog.h"
+
+#include "app/musik.h"
+#include "desk/globalkeys.h"
+#include "platform/mediaplayer.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+namespace {
+const QString systemDefault = QString::fromUtf8("Systemstandard");
+
+template <typename W> W* named(W* w, const char* name) {
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+QComboBox* outputBox(const char* name, const QStringList& devices, const QString& current) {
+    auto* box = named(new QComboBox, name);
+    box->setEditable(true);
+    box->addItem(systemDefault);
+    box->addItems(devices);
+    box->setCurrentText(current.isEmpty() ? systemDefault : current);
+    return box;
+}
+
+QString outputOf(const QComboBox* box) {
+    const QString text = box->currentText().trimmed();
+    return text == systemDefault ? QString() : text;
+}
+
+QString loudnessText(const std::optional<double>& lufs) {
+    return lufs ? QString::number(*lufs).replace('.', ',') : QString();
+}
+
+// A whole number within [low, high]; nullopt otherwise.
+std::optional<int> wholeNumber(const QString& text, int low, int high) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok || value < low || value > high) return std::nullopt;
+    return value;
+}
+
+// Empty means off; otherwise a number within the loudness range, with a comma or a point.
+bool readLoudness(const QString& text, std::optional<double>& out) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        out.reset();
+        return true;
+    }
+    bool ok = false;
+    const double value = QString(t).replace(',', '.').toDouble(&ok);
+    if (!ok || value < Options::minLoudness || value > Options::maxLoudness) return false;
+    out = value;
+    return true;
+}
+} // namespace
+
+SettingsDialog::SettingsDialog(TfrmMusik& window) : QDialog(&window), frm(window) {
+    setObjectName("SettingsDialog");
+    setWindowTitle("Einstellungen");
+    const Options& o = frm.options;
+    const QStringList devices = MediaPlayer::outputDevices();
+
+    edtAusblenden = named(new QLineEdit(QString::number(o.fadeMs)), "edtAusblenden");
+    chkGlobaleTasten =
+        named(new QCheckBox(QString::fromUtf8(
+                  "Tasten auch wirken lassen, wenn ein anderes Programm den Fokus hat")),
+              "chkGlobaleTasten");
+    chkGlobaleTasten->setChecked(o.globalKeys);
+    lblGlobaleTasten = named(new QLabel(GlobalKeys::unavailableReason()), "lblGlobaleTasten");
+    lblGlobaleTasten->setWordWrap(true);
+    lblGlobaleTasten->setVisible(!lblGlobaleTasten->text().isEmpty());
+    cbxAusgabeEinzeltitel = outputBox("cbxAusgabeEinzeltitel", devices, o.outputSingles);
+    cbxAusgabeMusik = outputBox("cbxAusgabeMusik", devices, o.outputMusic);
+    edtAbsenken = named(new QLineEdit(QString::number(o.duckDb)), "edtAbsenken");
+    edtLautheitEinzeltitel =
+        named(new QLineEdit(loudnessText(o.loudnessSingles)), "edtLautheitEinzeltitel");
+    edtLautheitMusik = named(new QLineEdit(loudnessText(o.loudnessMusic)), "edtLautheitMusik");
+    for (QLineEdit* e : {edtLautheitEinzeltitel, edtLautheitMusik})
+        e->setPlaceholderText("aus");
+    chkProtokoll = named(new QCheckBox(QString::fromUtf8("Gespielte Titel protokollieren (eine "
+                                                         "CSV-Datei je Tag)")),
+                         "chkProtokoll");
+    chkProtokoll->setChecked(o.playLog);
+
+    auto* form = new QFormLayout;
+    form->addRow(QString::fromUtf8("Ausblenden beim Stoppen (ms, 0 = sofort):"), edtAusblenden);
+    form->addRow(QString::fromUtf8("Globale Tasten:"), chkGlobaleTasten);
+    form->addRow(QString(), lblGlobaleTasten);
+    form->addRow(QString::fromUtf8("Ausgabe Einzeltitel:"), cbxAusgabeEinzeltitel);
+    form->addRow(QString::fromUtf8("Ausgabe Hintergrund- und Pausenmusik:"), cbxAusgabeMusik);
+    form->addRow(QString::fromUtf8("Musik absenken unter Einzeltiteln (dB, 0 = aus):"),
+                 edtAbsenken);
+    form->addRow(QString::fromUtf8("Lautheit Einzeltitel (LUFS, leer = aus):"),
+                 edtLautheitEinzeltitel);
+    form->addRow(QString::fromUtf8("Lautheit Musik (LUFS, leer = aus):"), edtLautheitMusik);
+    form->addRow(QString::fromUtf8("Protokoll:"), chkProtokoll);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)->setText("OK");
+    buttons->button(QDialogButtonBox::Cancel)->setText("Abbrechen");
+    connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &SettingsDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+std::optional<Options> SettingsDialog::options(QString* message) const {
+    Options o = frm.options;
+    const auto fade = wholeNumber(edtAusblenden->text(), 0, Options::maxFadeMs);
+    if (!fade) {
+        *message = QString::fromUtf8("Ausblenden: bitte eine ganze Zahl von 0 bis %1 "
+                                     "Millisekunden eingeben.")
+                       .arg(Options::maxFadeMs);
+        return std::nullopt;
+    }
+    const auto duck = wholeNumber(edtAbsenken->text(), 0, Options::maxDuckDb);
+    if (!duck) {
+        *message = QString::fromUtf8("Absenken: bitte eine ganze Zahl von 0 bis %1 dB eingeben.")
+                       .arg(Options::maxDuckDb);
+        return std::nullopt;
+    }
+    const QString loudnessRange = QString::fromUtf8("%1: bitte eine Zahl von %2 bis %3 LUFS "
+                                                    "eingeben oder das Feld leer lassen.");
+    if (!readLoudness(edtLautheitEinzeltitel->text(), o.loudnessSingles)) {
+        *message = loudnessRange.arg("Lautheit Einzeltitel")
+                       .arg(Options::minLoudness)
+                       .arg(Options::maxLoudness);
+        return std::nullopt;
+    }
+    if (!readLoudness(edtLautheitMusik->text(), o.loudnessMusic)) {
+        *message =
+            loudnessRange.arg("Lautheit Musik").arg(Options::minLoudness).arg(Options::maxLoudness);
+        return std::nullopt;
+    }
+    o.fadeMs = *fade;
+    o.duckDb = *duck;
+    o.globalKeys = chkGlobaleTasten->isChecked();
+    o.outputSingles = outputOf(cbxAusgabeEinzeltitel);
+    o.outputMusic = outputOf(cbxAusgabeMusik);
+    o.playLog = chkProtokoll->isChecked();
+    return o;
+}
+
+void SettingsDialog::accept() {
+    QString message;
+    const std::optional<Options> changed = options(&message);
+    if (!changed) {
+        QMessageBox::warning(this, "Einstellungen", message);
+        return;
+    }
+    // A refused write raises its error box through the application and keeps the dialog open.
+    frm.setOptions(*changed);
+    QDialog::accept();
+}
+
+void TfrmMusik::btnEinstellungenClick(QObject*) {
+    SettingsDialog dialog(*this);
+    dialog.exec();
+}

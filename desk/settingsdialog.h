@@ -1,0 +1,40 @@
+// The dialog "Einstellungen": every setting beyond the player's own eight, checked before
+// it is taken, written to the settings file on OK.
+#pragma once
+
+#include "app/options.h"
+
+#include <QDialog>
+#include <optional>
+
+class TfrmMusik;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QLabel;
+
+class SettingsDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit SettingsDialog(TfrmMusik& frm);
+
+    // The options the fields hold; nullopt, with a German message naming the field and its
+    // range, when a value is out of range or not a number.
+    std::optional<Options> options(QString* message) const;
+
+    // Refuses out-of-range values with a message and stays open; otherwise writes the
+    // settings file (an error there is shown and the dialog stays open) and closes.
+    void accept() override;
+
+private:
+    TfrmMusik& frm;
+    QLineEdit* edtAusblenden;
+    QCheckBox* chkGlobaleTasten;
+    QLabel* lblGlobaleTasten;
+    QComboBox* cbxAusgabeEinzeltitel;
+    QComboBox* cbxAusgabeMusik;
+    QLineEdit* edtAbsenken;
+    QLineEdit* edtLautheitEinzeltitel;
+    QLineEdit* edtLautheitMusik;
+    QCheckBox* chkProtokoll;
+};

@@ -1,0 +1,17 @@
+// Stopping both players at once, and the fade and outputs each player takes from the options.
+#include "desk/stopall.h"
+
+#include "app/musik.h"
+#include "platform/mediaplayer.h"
+
+void stopAll(TfrmMusik& frm) {
+    frm.btnStopEroeffnungClick(&frm);
+    frm.btnMediaplayer2StopClick(&frm);
+}
+
+void applyPlayerOptions(TfrmMusik& frm) {
+    frm.MediaPlayer1->setStopFade(frm.options.fadeMs);
+    frm.MediaPlayer2->setStopFade(frm.options.fadeMs);
+    frm.MediaPlayer1->setOutputDevice(frm.options.outputSingles);
+    frm.MediaPlayer2->setOutputDevice(frm.options.outputMusic);
+}

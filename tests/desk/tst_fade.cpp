@@ -1,0 +1,153 @@
+// Fade on stop, heard at the sound server: with "Ausblenden" set, Stop, Esc, Shift+Esc and
+// F11 let the sound fall over that time while the window shows the stopped state at once; 0
+// stops at once; a start during a fade sounds at once.
+#include "deskwindow.h"
+
+#include "support/recorder.h"
+
+namespace {
+int64_t ms(double value) {
+    return Recorder::toFrames(value);
+}
+
+Recording recordedUntil(Recorder& rec, int extraMs) {
+    const int64_t until = rec.now() + ms(extraMs);
+    if (!QTest::qWaitFor([&] { return rec.frames() > until; }, 10000))
+        qWarning("the recording stalled");
+    return rec.recording();
+}
+
+QByteArray fadeSetting(int fadeMs) {
+    return "Ausblenden=" + QByteArray::number(fadeMs) + "\r\n";
+}
+
+QString levelsText(const Recording& r, double frequency, int64_t from, int64_t to) {
+    QString text;
+    for (double level : r.levels(frequency, from, to, 100))
+        text += QString::number(level, 'f', 3) + ' ';
+    return text;
+}
+
+enum class StopBy { StopButton, Esc, ShiftEsc, F11 };
+} // namespace
+
+Q_DECLARE_METATYPE(StopBy)
+
+class TestFade : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void stopFallsOverTheSetTime_data();
+    void stopFallsOverTheSetTime();
+    void startDuringAFadeSoundsAtOnce();
+
+private:
+    Recorder rec;
+};
+
+void TestFade::initTestCase() {
+    QVERIFY2(rec.start(), "parec records nothing");
+}
+
+void TestFade::stopFallsOverTheSetTime_data() {
+    QTest::addColumn<int>("fadeMs");
+    QTest::addColumn<StopBy>("stopBy");
+    QTest::addColumn<bool>("single");     // a single title plays and is stopped
+    QTest::addColumn<bool>("background"); // the background list plays and is stopped
+
+    QTest::newRow("Stop button, no fade") << 0 << StopBy::StopButton << true << false;
+    QTest::newRow("Esc, no fade") << 0 << StopBy::Esc << true << false;
+    QTest::newRow("Stop button, 800 ms") << 800 << StopBy::StopButton << true << false;
+    QTest::newRow("Esc, 800 ms") << 800 << StopBy::Esc << true << false;
+    QTest::newRow("Shift+Esc, 800 ms, both players") << 800 << StopBy::ShiftEsc << true << true;
+    QTest::newRow("F11, 1500 ms") << 1500 << StopBy::F11 << false << true;
+}
+
+void TestFade::stopFallsOverTheSetTime() {
+    QFETCH(int, fadeMs);
+    QFETCH(StopBy, stopBy);
+    QFETCH(bool, single);
+    QFETCH(bool, background);
+
+    DeskWindow w(fadeSetting(fadeMs));
+    TfrmMusik& frm = *w.frm;
+    frm.TrackBarPlayer1->setValue(1000);
+    frm.TrackBarPlayer2->setValue(1000);
+    if (single) frm.btnPlayEroeffnungClick(&frm);
+    if (background) frm.btnMediaPlayer2StartClick(&frm);
+    QTest::qWait(700);
+
+    const int64_t stopped = rec.now();
+    switch (stopBy) {
+    case StopBy::StopButton:
+        QTest::mouseClick(frm.btnStopEroeffnung, Qt::LeftButton);
+        break;
+    case StopBy::Esc:
+        pressKey(&frm, QKeySequence(Qt::Key_Escape));
+        break;
+    case StopBy::ShiftEsc:
+        pressKey(&frm, QKeySequence(Qt::SHIFT | Qt::Key_Escape));
+        break;
+    case StopBy::F11:
+        pressKey(&frm, QKeySequence(Qt::Key_F11));
+        break;
+    }
+    // The window shows the stopped state at once, whatever the fade.
+    QCOMPARE(idleDeviation(frm, w.folder), QString());
+    if (background) VERIFY_STATE(frm, Player::Stopped);
+
+    const Recording r = recordedUntil(rec, fadeMs + 500);
+    QList<double> stoppedTones;
+    if (single) stoppedTones << slotFrequency(0);
+    if (background) stoppedTones << backgroundFrequency;
+    for (double f : stoppedTones) {
+        const double steady = r.steadyLevel(f, stopped - ms(500), stopped - ms(50));
+        const QString levels = levelsText(r, f, stopped - ms(200), stopped + ms(fadeMs + 400));
+        QVERIFY2(steady > 0.3, qPrintable(QString("%1 Hz before the stop: %2").arg(f).arg(steady)));
+        // Silent once the fade is over; the output's own latency comes on top.
+        const double after = r.level(f, stopped + ms(fadeMs + 200), stopped + ms(fadeMs + 400));
+        QVERIFY2(after < 0.02 * steady, qPrintable(levels));
+        if (fadeMs == 0) {
+            QVERIFY2(r.level(f, stopped + ms(150), stopped + ms(250)) < 0.02 * steady,
+                     qPrintable(levels));
+            continue;
+        }
+        // Still sounding early in the fade, and falling window by window to silence.
+        QVERIFY2(r.level(f, stopped + ms(50), stopped + ms(150)) > 0.3 * steady,
+                 qPrintable(levels));
+        const std::vector<double> falling =
+            r.levels(f, stopped + ms(100), stopped + ms(fadeMs + 100), 100);
+        for (size_t i = 1; i < falling.size(); ++i)
+            QVERIFY2(falling[i] <= falling[i - 1] * 1.05 + 0.005, qPrintable(levels));
+        // It takes about the set time: half of it in, the sound is still there.
+        QVERIFY2(r.level(f, stopped + ms(fadeMs / 2 - 50), stopped + ms(fadeMs / 2 + 50)) >
+                     0.01 * steady,
+                 qPrintable(levels));
+    }
+}
+
+// The jingle that follows a stopped one must not wait for the fade.
+void TestFade::startDuringAFadeSoundsAtOnce() {
+    DeskWindow w(fadeSetting(2000));
+    TfrmMusik& frm = *w.frm;
+    frm.TrackBarPlayer1->setValue(1000);
+    pressKey(&frm, QKeySequence(Qt::Key_F1));
+    QTest::qWait(600);
+    pressKey(&frm, QKeySequence(Qt::Key_Escape));
+    QTest::qWait(300);
+    const int64_t started = rec.now();
+    pressKey(&frm, QKeySequence(Qt::Key_F2));
+    QCOMPARE(playingDeviation(frm, w.folder, 1), QString());
+
+    const Recording r = recordedUntil(rec, 600);
+    const int64_t onset = r.toneOnset(slotFrequency(1), started, 0.2);
+    QVERIFY2(onset >= 0, "Einritt was not heard");
+    QVERIFY2(
+        Recorder::toMs(onset - started) < 250,
+        qPrintable(QString("Einritt began %1 ms after F2").arg(Recorder::toMs(onset - started))));
+    // The faded title is still falling underneath, not cut off.
+    QVERIFY(r.level(slotFrequency(0), started, started + ms(200)) > 0.01);
+}
+
+MUSIK_TEST_MAIN(TestFade)
+#include "tst_fade.moc"

@@ -1,0 +1,186 @@
+// The operator's keys on the real window and players: what each key starts or stops from
+// each state, held keys and nervous double presses, and keys while a dialog or menu is open.
+#include "deskwindow.h"
+
+#include "desk/keys.h"
+
+#include <QElapsedTimer>
+
+namespace {
+enum class Before { Idle, Single, Background, Break, SingleAndBackground };
+enum class Blocker { None, Dialog, Menu };
+
+void bringTo(TfrmMusik& frm, Before before) {
+    if (before == Before::Single || before == Before::SingleAndBackground)
+        frm.btnPlayEinrittClick(&frm);
+    if (before == Before::Background || before == Before::SingleAndBackground)
+        frm.btnMediaPlayer2StartClick(&frm);
+    if (before == Before::Break) frm.btnMediaPlayer2PausenMusikStartClick(&frm);
+}
+
+// Lets queued play events arrive, long enough for a wrongly doubled start to show up too.
+void settle() {
+    QTest::qWait(250);
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Before)
+Q_DECLARE_METATYPE(Blocker)
+
+class TestKeys : public QObject {
+    Q_OBJECT
+private slots:
+    void keyFromState_data();
+    void keyFromState();
+    void secondPressWithinTheGuardActsOnce();
+    void hintsNameTheKeys();
+};
+
+void TestKeys::keyFromState_data() {
+    QTest::addColumn<QKeySequence>("key");
+    QTest::addColumn<Before>("before");
+    QTest::addColumn<QString>("focus"); // objectName of the widget with the focus
+    QTest::addColumn<int>("repeats");   // auto-repeats of a held key
+    QTest::addColumn<Blocker>("blocker");
+    QTest::addColumn<int>("single"); // slot that plays afterwards, -1 idle
+    QTest::addColumn<Player>("music");
+    QTest::addColumn<int>("singleStarts"); // plays begun on MediaPlayer1 by the key
+
+    using B = Before;
+    using P = Player;
+    const QKeySequence esc(Qt::Key_Escape), shiftEsc(Qt::SHIFT | Qt::Key_Escape);
+    const QString none;
+    // clang-format off
+    QTest::newRow("F1 idle starts Eröffnungsmusik")
+        << QKeySequence(Qt::Key_F1) << B::Idle << none << 0 << Blocker::None << 0 << P::Stopped << 1;
+    QTest::newRow("F2 while Einritt plays starts it again")
+        << QKeySequence(Qt::Key_F2) << B::Single << none << 0 << Blocker::None << 1 << P::Stopped << 1;
+    QTest::newRow("F3 while Einritt plays switches to Siegerfanfare")
+        << QKeySequence(Qt::Key_F3) << B::Single << none << 0 << Blocker::None << 2 << P::Stopped << 1;
+    QTest::newRow("F4 with the focus in a list, background plays on")
+        << QKeySequence(Qt::Key_F4) << B::Background << "ListBox1" << 0 << Blocker::None << 3 << P::Background << 1;
+    QTest::newRow("F1 held down starts once")
+        << QKeySequence(Qt::Key_F1) << B::Idle << none << 5 << Blocker::None << 0 << P::Stopped << 1;
+    QTest::newRow("Esc stops the single title, background plays on")
+        << esc << B::SingleAndBackground << none << 0 << Blocker::None << -1 << P::Background << 0;
+    QTest::newRow("Esc with the focus in a slot's edit")
+        << esc << B::Single << "edtEinritt" << 0 << Blocker::None << -1 << P::Stopped << 0;
+    QTest::newRow("Shift+Esc with both playing stops both")
+        << shiftEsc << B::SingleAndBackground << none << 0 << Blocker::None << -1 << P::Stopped << 0;
+    QTest::newRow("Shift+Esc while the break list plays")
+        << shiftEsc << B::Break << none << 0 << Blocker::None << -1 << P::Stopped << 0;
+    QTest::newRow("F9 stopped starts the background list")
+        << QKeySequence(Qt::Key_F9) << B::Idle << none << 0 << Blocker::None << -1 << P::Background << 0;
+    QTest::newRow("F10 stopped starts the break list, single plays on")
+        << QKeySequence(Qt::Key_F10) << B::Single << none << 0 << Blocker::None << 1 << P::Break << 0;
+    QTest::newRow("F10 while background plays does what its disabled Play does: nothing")
+        << QKeySequence(Qt::Key_F10) << B::Background << none << 0 << Blocker::None << -1 << P::Background << 0;
+    QTest::newRow("F11 stops the music, single plays on")
+        << QKeySequence(Qt::Key_F11) << B::SingleAndBackground << none << 0 << Blocker::None << 1 << P::Stopped << 0;
+    QTest::newRow("F1 while a dialog is open does nothing")
+        << QKeySequence(Qt::Key_F1) << B::Idle << none << 0 << Blocker::Dialog << -1 << P::Stopped << 0;
+    QTest::newRow("Esc while a dialog is open closes only the dialog")
+        << esc << B::Single << none << 0 << Blocker::Dialog << 1 << P::Stopped << 0;
+    QTest::newRow("Shift+Esc while a dialog is open does nothing")
+        << shiftEsc << B::SingleAndBackground << none << 0 << Blocker::Dialog << 1 << P::Background << 0;
+    QTest::newRow("F9 while a menu is open does nothing")
+        << QKeySequence(Qt::Key_F9) << B::Idle << none << 0 << Blocker::Menu << -1 << P::Stopped << 0;
+    QTest::newRow("Esc while a menu is open closes only the menu")
+        << esc << B::Single << none << 0 << Blocker::Menu << 1 << P::Stopped << 0;
+    // clang-format on
+}
+
+void TestKeys::keyFromState() {
+    QFETCH(QKeySequence, key);
+    QFETCH(Before, before);
+    QFETCH(QString, focus);
+    QFETCH(int, repeats);
+    QFETCH(Blocker, blocker);
+    QFETCH(int, single);
+    QFETCH(Player, music);
+    QFETCH(int, singleStarts);
+
+    DeskWindow w;
+    TfrmMusik& frm = *w.frm;
+    bringTo(frm, before);
+    settle();
+    QSignalSpy starts(frm.MediaPlayer1, &MediaPlayer::playStarted);
+
+    QWidget* target = focus.isEmpty() ? &frm : frm.findChild<QWidget*>(focus);
+    QVERIFY(target);
+    target->setFocus();
+    switch (blocker) {
+    case Blocker::None:
+        pressKey(target, key, repeats);
+        break;
+    case Blocker::Dialog: {
+        bool pressed = false;
+        answerNextModal([&](QWidget* dialog) {
+            pressKey(dialog, key);
+            pressed = true;
+            if (dialog->isVisible()) static_cast<QDialog*>(dialog)->reject();
+        });
+        frm.btnEinstellungenClick(&frm);
+        QVERIFY(pressed);
+        break;
+    }
+    case Blocker::Menu: {
+        QMenu* menu = frm.PopupHintergrundMusik;
+        menu->popup(frm.mapToGlobal(QPoint(400, 100)));
+        QTRY_VERIFY(QApplication::activePopupWidget() == menu);
+        pressKey(menu, key);
+        menu->close();
+        break;
+    }
+    }
+    settle();
+
+    QCOMPARE(starts.count(), singleStarts);
+    const QString singles =
+        single < 0 ? idleDeviation(frm, w.folder) : playingDeviation(frm, w.folder, single);
+    QVERIFY2(singles.isEmpty(), qPrintable(singles));
+    VERIFY_STATE(frm, music);
+}
+
+// A nervous double press must not start the jingle twice; a deliberate second press later
+// starts it again from the beginning.
+void TestKeys::secondPressWithinTheGuardActsOnce() {
+    DeskWindow w;
+    TfrmMusik& frm = *w.frm;
+    QSignalSpy starts(frm.MediaPlayer1, &MediaPlayer::playStarted);
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    pressKey(&frm, QKeySequence(Qt::Key_F2));
+    pressKey(&frm, QKeySequence(Qt::Key_F2));
+    const qint64 secondAfter = sinceFirst.elapsed();
+    settle();
+    if (secondAfter >= Keys::guardMs)
+        QSKIP("the machine took longer than the guard between two presses");
+    QCOMPARE(starts.count(), 1);
+
+    QTest::qWait(int(Keys::guardMs - sinceFirst.elapsed()) + 50);
+    pressKey(&frm, QKeySequence(Qt::Key_F2));
+    QTRY_COMPARE(starts.count(), 2);
+    const QString playing = playingDeviation(frm, w.folder, 1);
+    QVERIFY2(playing.isEmpty(), qPrintable(playing));
+}
+
+void TestKeys::hintsNameTheKeys() {
+    DeskWindow w;
+    TfrmMusik& frm = *w.frm;
+    for (const SlotRow& row : slotRows) {
+        QVERIFY(row.play.in(frm)->toolTip().contains(keyText(row.key)));
+        QVERIFY(row.stop.in(frm)->toolTip().contains("Esc"));
+    }
+    for (const ListRow& row : listRows) {
+        QVERIFY(row.play.in(frm)->toolTip().contains(keyText(row.key)));
+        QVERIFY(row.stop.in(frm)->toolTip().contains("F11"));
+    }
+    QCOMPARE(frm.btnPlayEinritt->toolTip(),
+             QString::fromUtf8("spielt dem im Player angegebenen Song (F2)"));
+    QCOMPARE(frm.btnMediaplayer2Stop->toolTip(),
+             QString::fromUtf8("stoppt den Song (F11; Umschalt+Esc stoppt beide Player)"));
+}
+
+MUSIK_TEST_MAIN(TestKeys)
+#include "tst_keys.moc"

@@ -1,0 +1,246 @@
+// The dialog "Einstellungen": each field round-trips through the settings file, other keys
+// and sections stay, values out of range are refused with a message, and values out of range
+// in the file come back clamped.
+#include "deskwindow.h"
+
+#include "desk/settingsdialog.h"
+#include "platform/profilefile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+const QByteArray others = "[Andere]\r\nWert=1\r\n";
+const QByteArray later = "[Zuletzt]\r\nX=y\r\n";
+// Every option away from its default, so that a change and a kept value both show.
+const QByteArray musik = "[Musik]\r\nFremd=bleibt\r\nAusblenden=300\r\nGlobaleTasten=0\r\n"
+                         "AusgabeEinzeltitel=\r\nAusgabeMusik=Saal rechts\r\nAbsenken=6\r\n"
+                         "LautheitEinzeltitel=\r\nLautheitMusik=-18\r\nProtokoll=1\r\n";
+
+// Opens the dialog from the window, runs `act` on it while it is open, and closes it with
+// Cancel if `act` left it open.
+void withDialog(TfrmMusik& frm, const std::function<void(SettingsDialog*)>& act) {
+    bool opened = false;
+    answerNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<SettingsDialog*>(w);
+        if (!dialog) qFatal("expected the settings dialog, got %s", w->metaObject()->className());
+        opened = true;
+        act(dialog);
+        if (dialog->isVisible()) dialog->reject();
+    });
+    frm.btnEinstellungenClick(&frm);
+    QVERIFY(opened);
+}
+
+void clickOk(SettingsDialog* dialog) {
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                      Qt::LeftButton);
+}
+
+// What a field shows: its text, or "true"/"false" for a check box.
+QString shownIn(QWidget* field) {
+    if (auto* edit = qobject_cast<QLineEdit*>(field)) return edit->text();
+    if (auto* box = qobject_cast<QComboBox*>(field)) return box->currentText();
+    if (auto* check = qobject_cast<QCheckBox*>(field)) return check->isChecked() ? "true" : "false";
+    qFatal("unknown field %s", qPrintable(field->objectName()));
+}
+
+void enter(QWidget* field, const QString& value) {
+    if (auto* check = qobject_cast<QCheckBox*>(field)) {
+        if (check->isChecked() != (value == "true")) QTest::mouseClick(check, Qt::LeftButton);
+        return;
+    }
+    QLineEdit* edit = qobject_cast<QLineEdit*>(field);
+    if (auto* box = qobject_cast<QComboBox*>(field)) edit = box->lineEdit();
+    edit->selectAll();
+    edit->del();
+    QTest::keyClicks(edit, value);
+}
+
+QString shownAfterOpening(TfrmMusik& frm, const QString& field) {
+    QString shown;
+    withDialog(frm, [&](SettingsDialog* d) { shown = shownIn(d->findChild<QWidget*>(field)); });
+    return shown;
+}
+} // namespace
+
+class TestSettingsDialog : public QObject {
+    Q_OBJECT
+private slots:
+    void fieldRoundTrips_data();
+    void fieldRoundTrips();
+    void outOfRangeIsRefused_data();
+    void outOfRangeIsRefused();
+    void outOfRangeInTheFileIsClamped_data();
+    void outOfRangeInTheFileIsClamped();
+    void buttonAndKeyOpenItAndCancelWritesNothing();
+};
+
+void TestSettingsDialog::fieldRoundTrips_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("shown"); // in the dialog of the next start
+
+    QTest::newRow("Ausblenden") << "edtAusblenden"
+                                << "2500" << QByteArray("Ausblenden") << QByteArray("2500")
+                                << "2500";
+    QTest::newRow("GlobaleTasten")
+        << "chkGlobaleTasten"
+        << "true" << QByteArray("GlobaleTasten") << QByteArray("1") << "true";
+    QTest::newRow("AusgabeEinzeltitel typed") << "cbxAusgabeEinzeltitel"
+                                              << "Saal links" << QByteArray("AusgabeEinzeltitel")
+                                              << QByteArray("Saal links") << "Saal links";
+    QTest::newRow("AusgabeMusik back to the system default")
+        << "cbxAusgabeMusik"
+        << "Systemstandard" << QByteArray("AusgabeMusik") << QByteArray() << "Systemstandard";
+    QTest::newRow("Absenken") << "edtAbsenken"
+                              << "12" << QByteArray("Absenken") << QByteArray("12") << "12";
+    QTest::newRow("LautheitEinzeltitel with a decimal comma")
+        << "edtLautheitEinzeltitel"
+        << "-23,5" << QByteArray("LautheitEinzeltitel") << QByteArray("-23.5") << "-23,5";
+    QTest::newRow("LautheitMusik emptied: off")
+        << "edtLautheitMusik"
+        << "" << QByteArray("LautheitMusik") << QByteArray() << "";
+    QTest::newRow("Protokoll off")
+        << "chkProtokoll"
+        << "false" << QByteArray("Protokoll") << QByteArray("0") << "false";
+}
+
+void TestSettingsDialog::fieldRoundTrips() {
+    QFETCH(QString, field);
+    QFETCH(QString, input);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, shown);
+
+    ProgramFolder folder;
+    folder.write("hufklang.INI", others + musik + later);
+    TfrmMusik frm;
+    QSignalSpy changed(&frm, &TfrmMusik::optionsChanged);
+    withDialog(frm, [&](SettingsDialog* d) {
+        enter(d->findChild<QWidget*>(field), input);
+        clickOk(d);
+        QVERIFY(!d->isVisible());
+    });
+    QCOMPARE(changed.count(), 1);
+
+    const QByteArray file = folder.read("hufklang.INI");
+    QCOMPARE(ProfileFile(folder.settingsPath()).ReadString("Musik", key, "missing"), stored);
+    QVERIFY(file.startsWith(others + "[Musik]\r\nFremd=bleibt\r\n"));
+    QVERIFY(file.endsWith(later));
+
+    TfrmMusik next;
+    QCOMPARE(shownAfterOpening(next, field), shown);
+}
+
+void TestSettingsDialog::outOfRangeIsRefused_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("message");
+
+    const QString fade =
+        "Ausblenden: bitte eine ganze Zahl von 0 bis 10000 Millisekunden eingeben.";
+    const QString duck = "Absenken: bitte eine ganze Zahl von 0 bis 40 dB eingeben.";
+    const QString lufs = "bitte eine Zahl von -40 bis -5 LUFS eingeben oder das Feld leer lassen.";
+    QTest::newRow("Ausblenden above 10000") << "edtAusblenden"
+                                            << "10001" << fade;
+    QTest::newRow("Ausblenden below 0") << "edtAusblenden"
+                                        << "-1" << fade;
+    QTest::newRow("Ausblenden empty") << "edtAusblenden"
+                                      << "" << fade;
+    QTest::newRow("Absenken above 40") << "edtAbsenken"
+                                       << "41" << duck;
+    QTest::newRow("Absenken not a number") << "edtAbsenken"
+                                           << "viel" << duck;
+    QTest::newRow("LautheitEinzeltitel below -40") << "edtLautheitEinzeltitel"
+                                                   << "-40,5"
+                                                   << "Lautheit Einzeltitel: " + lufs;
+    QTest::newRow("LautheitMusik above -5") << "edtLautheitMusik"
+                                            << "-4"
+                                            << "Lautheit Musik: " + lufs;
+}
+
+void TestSettingsDialog::outOfRangeIsRefused() {
+    QFETCH(QString, field);
+    QFETCH(QString, input);
+    QFETCH(QString, message);
+
+    ProgramFolder folder;
+    folder.write("hufklang.INI", others + musik + later);
+    TfrmMusik frm;
+    const Options before = frm.options;
+    QString title, text;
+    withDialog(frm, [&](SettingsDialog* d) {
+        enter(d->findChild<QWidget*>(field), input);
+        acceptNextMessageBox(&title, &text);
+        clickOk(d);
+        QVERIFY2(d->isVisible(), "the dialog closed on a refused value");
+    });
+    QCOMPARE(title, QString("Einstellungen"));
+    QCOMPARE(text, message);
+    QCOMPARE(folder.read("hufklang.INI"), others + musik + later);
+    QCOMPARE(frm.options.fadeMs, before.fadeMs);
+    QCOMPARE(frm.options.duckDb, before.duckDb);
+    QCOMPARE(frm.options.loudnessMusic, before.loudnessMusic);
+}
+
+void TestSettingsDialog::outOfRangeInTheFileIsClamped_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("Ausblenden 20000") << QByteArray("Ausblenden=20000") << "edtAusblenden"
+                                      << "10000";
+    QTest::newRow("Ausblenden -5") << QByteArray("Ausblenden=-5") << "edtAusblenden"
+                                   << "0";
+    QTest::newRow("Absenken 99") << QByteArray("Absenken=99") << "edtAbsenken"
+                                 << "40";
+    QTest::newRow("LautheitMusik -60") << QByteArray("LautheitMusik=-60") << "edtLautheitMusik"
+                                       << "-40";
+    QTest::newRow("LautheitEinzeltitel 3")
+        << QByteArray("LautheitEinzeltitel=3") << "edtLautheitEinzeltitel"
+        << "-5";
+}
+
+void TestSettingsDialog::outOfRangeInTheFileIsClamped() {
+    QFETCH(QByteArray, line);
+    QFETCH(QString, field);
+    QFETCH(QString, shown);
+
+    ProgramFolder folder;
+    folder.write("hufklang.INI", "[Musik]\r\n" + line + "\r\n");
+    TfrmMusik frm;
+    QCOMPARE(shownAfterOpening(frm, field), shown);
+}
+
+void TestSettingsDialog::buttonAndKeyOpenItAndCancelWritesNothing() {
+    DeskWindow w;
+    const QByteArray before = w.folder.read("hufklang.INI");
+    // The key first: without a window manager nothing gives the window the focus back after
+    // the dialog has closed.
+    for (bool byKey : {true, false}) {
+        QString title;
+        bool noteShown = false;
+        answerNextModal([&](QWidget* dialog) {
+            title = dialog->windowTitle();
+            // The test runs without a window system, where the keys cannot be global.
+            noteShown = !dialog->findChild<QLabel*>("lblGlobaleTasten")->isHidden();
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        if (byKey)
+            pressKey(w.frm.get(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+        else
+            QTest::mouseClick(w.frm->btnEinstellungen, Qt::LeftButton);
+        QTRY_VERIFY2(title == "Einstellungen", byKey ? "by key" : "by button");
+        QVERIFY(noteShown);
+    }
+    QCOMPARE(w.folder.read("hufklang.INI"), before);
+}
+
+MUSIK_TEST_MAIN(TestSettingsDialog)
+#include "tst_settingsdialog.moc"
