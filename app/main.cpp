@@ -4,6 +4,7 @@
 
 int main(int argc, char** argv) {
     Application app(argc, argv);
+    Application::loadGermanTranslations();
     try {
         TfrmMusik frmMusik;
         frmMusik.show();
