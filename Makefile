@@ -4,7 +4,7 @@ RELEASE := build/release
 ASAN := build/asan
 BENCHDIR := build/bench-build
 
-.PHONY: run build test bench screenshots deps test-deps format fuzz
+.PHONY: run build package test bench screenshots deps test-deps format fuzz
 
 deps:
 	@bash scripts/install-deps.sh
@@ -18,6 +18,10 @@ build: deps
 
 run: build
 	./$(RELEASE)/hufklang
+
+# The Debian package: build/release/hufklang_<version>_<arch>.deb
+package: build
+	cd $(RELEASE) && cpack -G DEB
 
 test: test-deps
 	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMUSIK_SANITIZE=ON -DMUSIK_TESTS=ON >/dev/null

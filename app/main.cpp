@@ -5,6 +5,7 @@
 
 int main(int argc, char** argv) {
     Application app(argc, argv);
+    Application::loadGermanTranslations();
     startLogFile(Application::programFolder());
     try {
         TfrmMusik frmMusik;

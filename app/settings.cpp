@@ -8,12 +8,12 @@
 namespace {
 const QByteArray section = "Musik";
 
-// The executable's path with its extension replaced by ".INI".
+// The executable's name with its extension replaced by ".INI", in the program folder.
 QString settingsPath() {
     const QString exe = Application::exeName();
-    const int dot = exe.lastIndexOf('.');
-    const int slash = exe.lastIndexOf('/');
-    return (dot > slash ? exe.left(dot) : exe) + ".INI";
+    const QString name = exe.mid(exe.lastIndexOf('/') + 1);
+    const int dot = name.lastIndexOf('.');
+    return Application::programFolder() + (dot >= 0 ? name.left(dot) : name) + ".INI";
 }
 } // namespace
 

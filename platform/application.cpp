@@ -2,20 +2,39 @@
 #include "platform/application.h"
 
 #include "platform/exception.h"
+#include "platform/log.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QStandardPaths>
+#include <QTranslator>
+#include <unistd.h>
 
 namespace {
 QString& exePathOverride() {
     static QString path;
     return path;
 }
+
+// Writable for the running user, so that files can be created and replaced in it.
+bool canWrite(const QString& folder) {
+    return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+}
+
+QString dataFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/hufklang/");
+}
 } // namespace
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName("MP3");
     setApplicationDisplayName("MP3");
+    // Lets the desktop show the installed entry's name and icon for the window.
+    setDesktopFileName(QStringLiteral("de.hufklang.Hufklang"));
 }
 
 QString Application::exeName() {
@@ -29,7 +48,22 @@ void Application::setExeName(const QString& path) {
 
 QString Application::programFolder() {
     const QString exe = exeName();
-    return exe.left(exe.lastIndexOf('/') + 1);
+    const QString beside = exe.left(exe.lastIndexOf('/') + 1);
+    if (canWrite(beside)) return beside;
+    const QString data = dataFolder();
+    if (QDir().mkpath(data) && canWrite(data)) return data;
+    // Nowhere to write: the executable's folder, whose refused writes the user is told of.
+    qCWarning(lcFiles).noquote() << "Ordner" << data << "kann nicht angelegt werden";
+    return beside;
+}
+
+void Application::loadGermanTranslations() {
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    auto* translator = new QTranslator(qApp);
+    if (translator->load(QStringLiteral("qtbase_de"), folder))
+        installTranslator(translator);
+    else
+        qCWarning(lcFiles).noquote() << "Qts deutsche Texte fehlen in" << folder;
 }
 
 void Application::ProcessMessages() {

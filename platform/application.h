@@ -1,5 +1,5 @@
-// The application object: title, executable path, processing of pending events, and the
-// error box that shows every error a handler raised and did not catch.
+// The application object: title, executable path and program folder, Qt's German texts,
+// processing of pending events, and the error box for every error a handler did not catch.
 #pragma once
 
 #include <QApplication>
@@ -14,8 +14,14 @@ public:
     // Full path of the running executable; tests point it at a temporary folder.
     static QString exeName();
     static void setExeName(const QString& path);
-    // Folder of the executable with its trailing separator.
+    // Where every file of ours lives, with its trailing separator: the executable's folder, or,
+    // when that cannot be written (an installed copy), the user's data folder
+    // ~/.local/share/hufklang/, created on first use.
     static QString programFolder();
+
+    // Loads Qt's German texts for its standard dialogs, boxes and edit menus, whatever the
+    // system's language, so that they match the window.
+    static void loadGermanTranslations();
 
     // Lets every pending event run, then returns.
     static void ProcessMessages();

@@ -20,6 +20,29 @@ done
 
 sudo_cmd=()
 [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+
+# Another installation (a software centre, unattended upgrades) may hold the package locks:
+# wait for it, at most `lock_wait` seconds, instead of failing with "Could not get lock".
+lock_wait=300
+locks=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock)
+locked() {
+  local f inode
+  for f in "${locks[@]}"; do
+    [ -e "$f" ] || continue
+    inode=$(stat -c %i "$f")
+    # /proc/locks names a locked file by device and inode: "... 08:01:<inode> 0 EOF".
+    grep -qE ":${inode} " /proc/locks && return 0
+  done
+  return 1
+}
+waited=0
+while locked && [ "$waited" -lt "$lock_wait" ]; do
+  [ "$waited" -eq 0 ] && echo "Waiting for another package installation to finish..."
+  sleep 2
+  waited=$((waited + 2))
+done
+apt_get=(apt-get -o "DPkg::Lock::Timeout=$lock_wait")
+
 echo "Installing: ${missing[*]}"
-"${sudo_cmd[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${sudo_cmd[@]}" "${apt_get[@]}" update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" "${apt_get[@]}" install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,6 +1,6 @@
-// A program folder that the operator's account cannot write: single titles and the advance
-// fail without harm, list, settings and play-log writes say so, and every file that was there
-// stays.
+// A program folder that the operator's account cannot write, with no data folder to fall back
+// on: single titles and the advance fail without harm, list, settings and play-log writes say
+// so, and every file that was there stays.
 #include "continuous/helpers.h"
 #include "playlists/listview.h"
 #include "singles/slotview.h"
@@ -79,6 +79,9 @@ void TestReadOnly::runOnReadOnlyFolder(const char* testFunction) {
     QProcessEnvironment env;
     env.insert("SDL_AUDIODRIVER", "disk");
     env.insert("SDL_DISKAUDIOFILE", "/dev/null");
+    // Nobody's own home, which does not exist: no data folder to fall back on either.
+    env.insert("HOME", "/nonexistent");
+    env.insert("XDG_DATA_HOME", "");
     QVERIFY(runTestFunctionAsNobody(testFunction, folder.path().chopped(1), env));
     const auto after = snapshot(folder.path());
     QCOMPARE(after.keys(), before.keys());
