@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "platform/mediaplayer.h"
 #include "support/audio_fixtures.h"
+#include "support/format_fixtures.h"
 #include "support/recorder.h"
 
 #include <QApplication>
@@ -97,8 +98,25 @@ void lengthExactness() {
                         worst = std::max(worst, std::abs(player.Length() - file.lengthMs()));
                         ++count;
                     }
+    for (Format format : allFormats())
+        for (int rate : {44100, 48000})
+            for (int channels : {1, 2})
+                for (int ms : {333, 1000, 2417}) {
+                    if (format == Format::Mp3) continue; // above, in every encoding
+                    FormatSpec spec;
+                    spec.format = format;
+                    spec.sampleRate = rate;
+                    spec.channels = channels;
+                    spec.durationMs = ms;
+                    spec.extraSamples = 30;
+                    const ToneFile file = formatFile(spec);
+                    player.FileName = file.path;
+                    player.Open();
+                    worst = std::max(worst, std::abs(player.Length() - file.lengthMs()));
+                    ++count;
+                }
     std::printf("RESULT length_error_ms_max %d ms largest |Length - exact length| over %d "
-                "fixtures (goal 0)\n",
+                "fixtures of every format (goal 0)\n",
                 worst, count);
 }
 

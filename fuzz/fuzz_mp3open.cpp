@@ -1,5 +1,7 @@
-// Fuzzes opening an MP3 file: any bytes must either open with a sane length or raise the
-// player's error, never crash or hang.
+// Fuzzes opening and decoding an audio file of any format: any bytes must either open with a
+// sane length and decode without overrunning it, or raise the player's error; never crash or
+// hang.
+#include "platform/audiodecoder.h"
 #include "platform/exception.h"
 #include "platform/mediaplayer.h"
 
@@ -8,10 +10,32 @@
 #include <cstddef>
 #include <cstdint>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 QString fuzzFile() {
     return QStringLiteral("/dev/shm/hufklang-fuzz-%1.mp3").arg(getpid());
+}
+
+// Reads the first seconds as a play would: never more than the length, an error only with a
+// message.
+void decodeStart(const QString& path) {
+    QString cause;
+    std::unique_ptr<AudioDecoder> decoder = AudioDecoder::open(path, cause);
+    if (!decoder) return;
+    const int64_t limit = int64_t(decoder->lengthMs() + 1) * AudioDecoder::outRate / 1000 + 1;
+    std::vector<float> chunk(4096 * AudioDecoder::outChannels);
+    int64_t frames = 0;
+    for (int i = 0; i < 64; ++i) {
+        const int got = decoder->read(chunk.data(), 4096);
+        if (got < 0) {
+            if (decoder->error().isEmpty()) __builtin_trap();
+            return;
+        }
+        frames += got;
+        if (frames > limit) __builtin_trap();
+        if (got == 0 || decoder->finished()) return;
+    }
 }
 } // namespace
 
@@ -36,5 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (player.DeviceID() != 0 || e.message().isEmpty()) __builtin_trap();
     }
     player.Close();
+    decodeStart(fuzzFile());
     return 0;
 }
