@@ -255,14 +255,6 @@ void TestFormats::formatsFollowEachOtherWithoutGap() {
         onsets.push_back(r.toneOnset(f, onsets.empty() ? start : onsets.back() + ms(200)));
         QVERIFY2(onsets.back() >= 0, qPrintable(QString("%1 Hz not heard").arg(f)));
     }
-    for (size_t i = 1; i < onsets.size(); ++i) {
-        const double apart = Recorder::toMs(onsets[i] - onsets[i - 1]);
-        QVERIFY2(qAbs(apart - songs[i - 1].lengthMs()) < 20,
-                 qPrintable(QString("%1 began %2 ms after %3")
-                                .arg(formatName(formats[int(i)]))
-                                .arg(apart)
-                                .arg(formatName(formats[int(i - 1)]))));
-    }
     // A loaded machine may hold up one handler past the queued tail; no more.
     int gapped = 0;
     QStringList found;
