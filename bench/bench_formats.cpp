@@ -39,11 +39,11 @@ double childrenCpuSeconds() {
 
 // The same ten minutes of music, a tone over pink noise, in the format.
 ToneFile music(Format format) {
-    FormatSpec spec;
-    spec.format = format;
-    spec.durationMs = musicMs;
-    spec.noise = true;
-    return formatFile(spec);
+    FormatTone wanted;
+    wanted.format = format;
+    wanted.durationMs = musicMs;
+    wanted.noise = true;
+    return formatFile(wanted);
 }
 
 double openMs(MediaPlayer& player, const QString& path) {

@@ -103,13 +103,13 @@ void lengthExactness() {
             for (int channels : {1, 2})
                 for (int ms : {333, 1000, 2417}) {
                     if (format == Format::Mp3) continue; // above, in every encoding
-                    FormatSpec spec;
-                    spec.format = format;
-                    spec.sampleRate = rate;
-                    spec.channels = channels;
-                    spec.durationMs = ms;
-                    spec.extraSamples = 30;
-                    const ToneFile file = formatFile(spec);
+                    FormatTone wanted;
+                    wanted.format = format;
+                    wanted.sampleRate = rate;
+                    wanted.channels = channels;
+                    wanted.durationMs = ms;
+                    wanted.extraSamples = 30;
+                    const ToneFile file = formatFile(wanted);
                     player.FileName = file.path;
                     player.Open();
                     worst = std::max(worst, std::abs(player.Length() - file.lengthMs()));

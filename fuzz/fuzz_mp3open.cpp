@@ -23,7 +23,7 @@ void decodeStart(const QString& path) {
     QString cause;
     std::unique_ptr<AudioDecoder> decoder = AudioDecoder::open(path, cause);
     if (!decoder) return;
-    const int64_t limit = int64_t(decoder->lengthMs() + 1) * AudioDecoder::outRate / 1000 + 1;
+    const int64_t limit = (int64_t(decoder->lengthMs()) + 1) * AudioDecoder::outRate / 1000 + 1;
     std::vector<float> chunk(4096 * AudioDecoder::outChannels);
     int64_t frames = 0;
     for (int i = 0; i < 64; ++i) {

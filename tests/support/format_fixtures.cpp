@@ -104,28 +104,29 @@ QList<Format> allFormats() {
             Format::Flac, Format::Vorbis, Format::Opus,  Format::M4a};
 }
 
-ToneFile formatFile(const FormatSpec& spec) {
+ToneFile formatFile(const FormatTone& wanted) {
     static QMap<QString, ToneFile> cache;
-    const int64_t samples = int64_t(spec.durationMs) * spec.sampleRate / 1000 + spec.extraSamples;
+    const int64_t samples =
+        int64_t(wanted.durationMs) * wanted.sampleRate / 1000 + wanted.extraSamples;
     const QString name = QString("%1_%2hz_%3s_%4_%5ch_%6a%7")
-                             .arg(formatName(spec.format))
-                             .arg(spec.frequency)
+                             .arg(formatName(wanted.format))
+                             .arg(wanted.frequency)
                              .arg(samples)
-                             .arg(spec.sampleRate)
-                             .arg(spec.channels)
-                             .arg(spec.amplitude)
-                             .arg(spec.noise ? "_noise" : "");
+                             .arg(wanted.sampleRate)
+                             .arg(wanted.channels)
+                             .arg(wanted.amplitude)
+                             .arg(wanted.noise ? "_noise" : "");
     if (cache.contains(name)) return cache[name];
     const QString wav = fixturePath(name + "_source.wav");
-    const QString target = fixturePath(name + "." + extension(spec.format));
-    const QStringList head{"-r", QString::number(spec.sampleRate), "-c",
-                           QString::number(spec.channels), "-n"};
+    const QString target = fixturePath(name + "." + extension(wanted.format));
+    const QStringList head{"-r", QString::number(wanted.sampleRate), "-c",
+                           QString::number(wanted.channels), "-n"};
     const QString length = QString("%1s").arg(samples);
     const QStringList sine{"synth", length,
-                           "sine",  QString::number(spec.frequency),
-                           "vol",   QString::number(spec.amplitude)};
-    if (!spec.noise) {
-        run("sox", head + wavOptions(spec.format) + QStringList{wav} + sine);
+                           "sine",  QString::number(wanted.frequency),
+                           "vol",   QString::number(wanted.amplitude)};
+    if (!wanted.noise) {
+        run("sox", head + wavOptions(wanted.format) + QStringList{wav} + sine);
     } else {
         const QString tone = fixturePath(name + "_tone.wav");
         const QString noise = fixturePath(name + "_noise.wav");
@@ -136,11 +137,11 @@ ToneFile formatFile(const FormatSpec& spec) {
         QFile::remove(tone);
         QFile::remove(noise);
     }
-    encode(spec.format, wav, target);
+    encode(wanted.format, wav, target);
     QFile::remove(wav);
-    ToneFile file{target, samples, spec.sampleRate, spec.channels};
-    if (spec.format == Format::Opus) {
-        file.samples = (samples * 48000 + spec.sampleRate - 1) / spec.sampleRate;
+    ToneFile file{target, samples, wanted.sampleRate, wanted.channels};
+    if (wanted.format == Format::Opus) {
+        file.samples = (samples * 48000 + wanted.sampleRate - 1) / wanted.sampleRate;
         file.sampleRate = 48000;
     }
     return cache[name] = file;

@@ -10,7 +10,7 @@
 
 enum class Format { Mp3, Wav16, Wav24, Wav32, WavFloat, Flac, Vorbis, Opus, M4a };
 
-struct FormatSpec {
+struct FormatTone {
     Format format = Format::Wav16;
     double frequency = 440;
     int durationMs = 700;
@@ -23,7 +23,7 @@ struct FormatSpec {
 
 // The tone in the format. `samples` and `sampleRate` are what the decoder gives: the source's
 // samples, except Opus, which always decodes at 48 kHz.
-ToneFile formatFile(const FormatSpec& spec);
+ToneFile formatFile(const FormatTone& wanted);
 // "wav16", "flac", ... for row names and file names.
 QString formatName(Format format);
 // Every format, MP3 included.
