@@ -1,11 +1,14 @@
 // Program entry: the application titled "MP3", the main window, the message loop.
 #include "app/musik.h"
 #include "platform/application.h"
+#include "platform/signals.h"
 
 int main(int argc, char** argv) {
     Application app(argc, argv);
     try {
         TfrmMusik frmMusik;
+        // Before anything plays, so that no audio library's handler takes the signals.
+        closeWindowOnSignals(&frmMusik);
         frmMusik.show();
         app.exec();
     } catch (const std::exception& e) {

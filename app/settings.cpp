@@ -2,6 +2,7 @@
 #include "app/musik.h"
 
 #include "platform/application.h"
+#include "platform/pathbytes.h"
 #include "platform/profilefile.h"
 
 namespace {
@@ -19,7 +20,7 @@ QString settingsPath() {
 void TfrmMusik::readSettings() {
     const ProfileFile ini(settingsPath());
     auto text = [&ini](const char* key) {
-        return QString::fromLocal8Bit(ini.ReadString(section, key, QByteArray()));
+        return pathFromBytes(ini.ReadString(section, key, QByteArray()));
     };
     EroeffnungFileName = text("Eroeffnung");
     EinrittFileName = text("Einritt");
@@ -42,13 +43,13 @@ void TfrmMusik::setOptions(const Options& changed) {
 
 void TfrmMusik::EinstellungenSpeichern() {
     ProfileFile ini(settingsPath());
-    ini.WriteString(section, "Eroeffnung", EroeffnungFileName.toLocal8Bit());
-    ini.WriteString(section, "Einritt", EinrittFileName.toLocal8Bit());
-    ini.WriteString(section, "Sieger", SiegerFileName.toLocal8Bit());
-    ini.WriteString(section, "Ehrenrunde", EhrenrundeFileName.toLocal8Bit());
+    ini.WriteString(section, "Eroeffnung", pathBytes(EroeffnungFileName));
+    ini.WriteString(section, "Einritt", pathBytes(EinrittFileName));
+    ini.WriteString(section, "Sieger", pathBytes(SiegerFileName));
+    ini.WriteString(section, "Ehrenrunde", pathBytes(EhrenrundeFileName));
     ini.WriteInteger(section, "Volumen2", TrackBarPlayer2->value());
     ini.WriteInteger(section, "Volumen1", TrackBarPlayer1->value());
-    ini.WriteString(section, "HintergrundFileName", HintergrundFileName.toLocal8Bit());
-    ini.WriteString(section, "PausenFileName", PausenFileName.toLocal8Bit());
+    ini.WriteString(section, "HintergrundFileName", pathBytes(HintergrundFileName));
+    ini.WriteString(section, "PausenFileName", pathBytes(PausenFileName));
     ini.UpdateFile();
 }
