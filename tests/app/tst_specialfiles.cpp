@@ -45,7 +45,7 @@ void TestSpecialFiles::refusedAtOnce_data() {
                           "Datei (ein Ordner, ein Gerät oder eine Pipe)");
     const QString passedOver =
         QString::fromUtf8("Übersprungen, weil nicht spielbar:\n„%1“ (das ist keine gewöhnliche "
-                          "Datei (ein Ordner, ein Gerät oder eine Pipe)");
+                          "Datei (ein Ordner, ein Gerät oder eine Pipe))");
     QTest::newRow("pipe as the list file at start")
         << "fifo" << Place::ListFileAtStart << cannotOpen;
     QTest::newRow("/dev/zero as the list file at start")
