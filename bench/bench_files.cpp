@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
         const QByteArray block(1 << 20, '\x55');
         for (int i = 0; i < 115; ++i)
             f.write(block);
+        f.flush();
+        ::fsync(f.handle()); // clean in the page cache, as a song read from the disk before
     }
     const QString copy = dir.filePath("temp.mp3");
     copyFile(song, copy); // into the page cache

@@ -58,6 +58,7 @@ QString advance(TfrmMusik& frm, QStringList passedOver) {
         }
         // A program folder that takes no copy must not silence the arena: the song then plays
         // from where it lies, and if it cannot be read there its Open says so.
+        if (!copied) logPlayingWithoutCopy(song, copy, why);
         player->FileName = copied ? copy : song;
         player->SourceName = song;
         player->SourceCaption = listCaption(frm, list);

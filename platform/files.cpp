@@ -2,6 +2,7 @@
 // and reading whole regular files without ever blocking on a pipe or a device.
 #include "platform/files.h"
 
+#include "platform/log.h"
 #include "platform/pathbytes.h"
 #include "platform/safewrite.h"
 
@@ -96,6 +97,11 @@ bool copyFile(const QString& from, const QString& to, QString* why) {
     ::close(in);
     if (!copied) setWhy(why, false, readError ? readError : out.error());
     return copied;
+}
+
+void logPlayingWithoutCopy(const QString& source, const QString& copy, const QString& why) {
+    qCWarning(lcFiles).noquote() << "no copy" << copy << "of" << readablePath(source) << "(" << why
+                                 << "), playing it from where it lies";
 }
 
 bool deleteFile(const QString& path) {

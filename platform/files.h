@@ -9,8 +9,11 @@
 // Copies `from` to `to`, replacing `to`. The copy is written under a temporary name in the
 // target's folder and renamed over `to`, so a file that a player holds open is never rewritten
 // in place and a failed copy (a full disk among the causes) leaves `to` as it was. The copy is
-// not flushed to the disk: it is a throwaway for playing. False with the German cause in `why`.
+// made in the kernel where it can (a reflink on file systems that share blocks) and not flushed
+// to the disk: it is a throwaway for playing. False with the German cause in `why`.
 bool copyFile(const QString& from, const QString& to, QString* why = nullptr);
+// Logs why `source` plays from where it lies: its copy `copy` could not be written.
+void logPlayingWithoutCopy(const QString& source, const QString& copy, const QString& why);
 bool deleteFile(const QString& path);
 // Something is there: a file, a folder, a device.
 bool pathExists(const QString& path);

@@ -93,7 +93,7 @@ struct MediaPlayer::Impl {
     int stopFadeMs = 0;
     double duckDb = 0;
     double fileDb = 0;
-    PlayInfo current;      // the running play, for playStarted and playEnded
+    PlayInfo current; // the running play, for playStarted and playEnded
     std::function<double(const QString&)> fileGainLookup;
     int64_t playStart = 0; // ring index of the running play's first frame; set under the mutex
 

@@ -5,7 +5,6 @@
 #include "platform/application.h"
 #include "platform/exception.h"
 #include "platform/files.h"
-#include "platform/log.h"
 #include "platform/mediaplayer.h"
 #include "platform/pathbytes.h"
 
@@ -60,8 +59,7 @@ void startSlot(TfrmMusik& frm, int index) {
         if (!isRegularFile(slot.fileName)) throw Exception(notRegularRefusal(slot.fileName));
         // The program folder takes no copy (read-only, full): the title must sound all the
         // same, so it plays from where it lies.
-        qCWarning(lcFiles).noquote() << "no copy" << copy << "of" << readablePath(slot.fileName)
-                                     << "(" + why + "), playing it from where it lies";
+        logPlayingWithoutCopy(slot.fileName, copy, why);
         frm.MediaPlayer1->FileName = slot.fileName;
     }
     frm.MediaPlayer1->Open();
