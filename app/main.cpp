@@ -2,6 +2,7 @@
 #include "app/musik.h"
 #include "platform/application.h"
 #include "platform/log.h"
+#include "platform/signals.h"
 
 int main(int argc, char** argv) {
     Application app(argc, argv);
@@ -9,6 +10,8 @@ int main(int argc, char** argv) {
     startLogFile(Application::programFolder());
     try {
         TfrmMusik frmMusik;
+        // Before anything plays, so that no audio library's handler takes the signals.
+        closeWindowOnSignals(&frmMusik);
         frmMusik.show();
         app.exec();
     } catch (const std::exception& e) {

@@ -6,6 +6,7 @@
 #include "platform/application.h"
 #include "platform/mediaplayer.h"
 #include "playlog/playlog.h"
+#include "platform/pathbytes.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -97,8 +98,9 @@ namespace {
 QString folderOf(const QString& path) {
     return path.left(path.lastIndexOf('/') + 1);
 }
+// Readable also where the name holds bytes that are not UTF-8, and short where it is huge.
 QString namePartOf(const QString& path) {
-    return path.mid(path.lastIndexOf('/') + 1);
+    return readablePath(path.mid(path.lastIndexOf('/') + 1));
 }
 } // namespace
 

@@ -221,5 +221,7 @@ private:
     // Songs that advances passed over and named in a box since the last start: each is named
     // once, not at every round of the list.
     QStringList reportedUnplayable;
+    // Plays that failed since the last song that reached its end.
+    int failedInARow = 0;
     friend struct ContinuousAccess;
 };

@@ -3,6 +3,7 @@
 #include "app/musik.h"
 
 #include "platform/application.h"
+#include "platform/pathbytes.h"
 #include "platform/profilefile.h"
 
 namespace {
@@ -20,7 +21,7 @@ QString settingsPath() {
 void TfrmMusik::readSettings() {
     const ProfileFile ini(settingsPath());
     auto text = [&ini](const char* key) {
-        return QString::fromLocal8Bit(ini.ReadString(section, key, QByteArray()));
+        return pathFromBytes(ini.ReadString(section, key, QByteArray()));
     };
     for (const SlotRow& row : slotRows)
         this->*row.fileName = text(row.settingsKey);
@@ -42,10 +43,10 @@ void TfrmMusik::setOptions(const Options& changed) {
 void TfrmMusik::EinstellungenSpeichern() {
     ProfileFile ini(settingsPath());
     for (const SlotRow& row : slotRows)
-        ini.WriteString(section, row.settingsKey, (this->*row.fileName).toLocal8Bit());
+        ini.WriteString(section, row.settingsKey, pathBytes(this->*row.fileName));
     ini.WriteInteger(section, "Volumen2", TrackBarPlayer2->value());
     ini.WriteInteger(section, "Volumen1", TrackBarPlayer1->value());
     for (const ListRow& row : listRows)
-        ini.WriteString(section, row.settingsKey, (this->*row.pathField).toLocal8Bit());
+        ini.WriteString(section, row.settingsKey, pathBytes(this->*row.pathField));
     ini.UpdateFile();
 }

@@ -1,26 +1,44 @@
-// The completion notice of MediaPlayer2: the advance to the next song through "temp.mp3",
-// the wrap to the top of the list, and the restart after a device error.
+// The completion notice of MediaPlayer2: the advance to the next song through "temp.mp3", the
+// wrap to the top of the list, and going on past a play that failed.
 #include "continuous/lists.h"
 
 #include "platform/application.h"
 #include "platform/exception.h"
 #include "platform/files.h"
 #include "platform/mediaplayer.h"
+#include "platform/pathbytes.h"
 
 #include <QMessageBox>
+#include <QPointer>
 
 namespace {
+// The media player's code for a play that failed because the sound output went away (the
+// original device's hardware error); any other failure lies in the file.
+constexpr int outputFailed = 262;
+
 QString passedOverLine(const QString& song, const QString& cause) {
-    return QString::fromUtf8("„%1“ (%2)").arg(song, cause);
+    return QString::fromUtf8("„%1“ (%2)").arg(readablePath(song), cause);
 }
 
-// Plays the next playable entry of the playing list; entries that cannot be played are
-// passed over, so the music goes on, and named in one box once the next song sounds.
-void advance(TfrmMusik& frm) {
+// The lines not named since the last start; from now on they count as named, so a song that
+// fails at every round of the list is named once.
+QStringList unreported(TfrmMusik& frm, const QStringList& lines) {
+    QStringList& reported = ContinuousAccess::reportedUnplayable(frm);
+    QStringList news;
+    for (const QString& line : lines)
+        if (!reported.contains(line) && !news.contains(line)) news << line;
+    reported << news;
+    return news;
+}
+
+// Plays the next playable entry of the playing list; entries that cannot be played are passed
+// over, so the music goes on. Returns what the operator is to be told once the next song
+// sounds: the songs passed over (with those in `passedOver` already), or that no song could be
+// played and the music stopped.
+QString advance(TfrmMusik& frm, QStringList passedOver) {
     ListBox* list = frm.AktiveListe;
     MediaPlayer* player = frm.MediaPlayer2;
     const QString copy = Application::programFolder() + "temp.mp3";
-    QStringList passedOver;
     for (int index : advanceOrder(frm.SongIndex, list->count())) {
         if (index == frm.SongIndex) {
             if (player->DeviceID() != 0) player->Close();
@@ -29,15 +47,18 @@ void advance(TfrmMusik& frm) {
         // At the wrap the device still holds the old copy; the copy is renamed over it, so the
         // open file is never rewritten underneath.
         const QString song = list->item(index)->text();
-        const bool copied = copyFile(song, copy);
+        QString why;
+        const bool copied = copyFile(song, copy, &why);
         list->selectIndex(index);
         frm.SongIndex = index + 1;
-        if (!copied && !fileExists(song)) {
-            passedOver << passedOverLine(song, QString::fromUtf8("Datei fehlt"));
+        // Missing, a pipe or a device, a line too long to be a name: passed over at once.
+        if (!copied && !isRegularFile(song)) {
+            passedOver << passedOverLine(song, why);
             continue;
         }
         // A program folder that takes no copy must not silence the arena: the song then plays
         // from where it lies, and if it cannot be read there its Open says so.
+        if (!copied) logPlayingWithoutCopy(song, copy, why);
         player->FileName = copied ? copy : song;
         player->SourceName = song;
         player->SourceCaption = listCaption(frm, list);
@@ -52,36 +73,58 @@ void advance(TfrmMusik& frm) {
         for (const ContinuousList& l : continuousLists(frm))
             l.bar->setRange(0, player->TrackLength(1));
         frm.AutoWeiter = true;
-        QStringList& reported = ContinuousAccess::reportedUnplayable(frm);
-        QStringList news;
-        for (const QString& line : passedOver)
-            if (!reported.contains(line)) news << line;
-        reported << news;
-        if (!news.isEmpty())
-            throw Exception(QString::fromUtf8("Übersprungen, weil nicht spielbar:\n") +
-                            news.join('\n'));
-        return;
+        const QStringList news = unreported(frm, passedOver);
+        if (news.isEmpty()) return {};
+        return QString::fromUtf8("Übersprungen, weil nicht spielbar:\n") + news.join('\n');
     }
     // An emptied list simply ends the music; a list of unplayable songs says so.
     frm.btnMediaplayer2StopClick(&frm);
-    if (!passedOver.isEmpty())
-        throw Exception(QString::fromUtf8(
-                            "Kein Song der Liste kann gespielt werden, die Musik ist gestoppt:\n") +
-                        passedOver.join('\n'));
+    if (passedOver.isEmpty()) return {};
+    return QString::fromUtf8(
+               "Kein Song der Liste kann gespielt werden, die Musik ist gestoppt:\n") +
+           passedOver.join('\n');
 }
 
-// Shows the device's error, then plays the list that failed again from its selected song.
-void restartAfterError(TfrmMusik& frm) {
-    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8("Fehler"),
-                    frm.MediaPlayer2->ErrorMessage(), QMessageBox::Ok, &frm);
-    box.exec();
-    const auto lists = continuousLists(frm);
-    for (int which = 0; which < int(lists.size()); ++which) {
-        if (frm.AktiveListe != lists[which].list) continue;
-        frm.btnMediaplayer2StopClick(&frm);
-        Application::ProcessMessages();
-        startList(frm, which);
+// The "Fehler" box of a failed play. It waits for no one: the music has gone on already, and
+// what fails while it is open is added to it instead of stacking boxes.
+void showFailure(TfrmMusik& frm, const QString& text) {
+    static QPointer<QMessageBox> open;
+    if (open) {
+        open->setText(open->text() + "\n\n" + text);
+        return;
     }
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QString::fromUtf8("Fehler"), text,
+                                QMessageBox::Ok, &frm);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    open = box;
+    box->open();
+}
+
+// A play failed: its data cannot be decoded any further, or the sound output went away. The
+// music goes on with the next song at once, as an advance passes over unplayable songs, and the
+// box says what happened; when every song of the list has failed in a row, the music stops.
+void goOnAfterFailure(TfrmMusik& frm) {
+    MediaPlayer* player = frm.MediaPlayer2;
+    const bool outputLost = player->Error() == outputFailed;
+    const QString song = player->SourceName.isEmpty() ? player->FileName : player->SourceName;
+    const QString failure =
+        outputLost ? player->ErrorMessage() : passedOverLine(song, player->ErrorMessage());
+    // The play no longer counted (stopped, or replaced by a double-click): only told.
+    if (!frm.AutoWeiter || !frm.AktiveListe) return showFailure(frm, failure);
+
+    int& inARow = ContinuousAccess::failedInARow(frm);
+    if (++inARow > frm.AktiveListe->count()) {
+        frm.btnMediaplayer2StopClick(&frm);
+        return showFailure(
+            frm, QString::fromUtf8("Kein Song der Liste kann gespielt werden, die Musik ist "
+                                   "gestoppt:\n") +
+                     failure);
+    }
+    QStringList told;
+    if (outputLost) told << failure;
+    const QString passed = advance(frm, outputLost ? QStringList() : QStringList{failure});
+    if (!passed.isEmpty()) told << passed;
+    if (!told.isEmpty()) showFailure(frm, told.join("\n\n"));
 }
 } // namespace
 
@@ -94,9 +137,9 @@ std::vector<int> advanceOrder(int songIndex, int count) {
 }
 
 void TfrmMusik::MediaPlayer2Notify(QObject*) {
-    if (MediaPlayer2->Error() > 0) {
-        restartAfterError(*this);
-        return;
-    }
-    if (AutoWeiter && MediaPlayer2->TrackLength(1) == MediaPlayer2->Position()) advance(*this);
+    if (MediaPlayer2->Error() > 0) return goOnAfterFailure(*this);
+    if (!AutoWeiter || MediaPlayer2->TrackLength(1) != MediaPlayer2->Position()) return;
+    ContinuousAccess::failedInARow(*this) = 0;
+    const QString passed = advance(*this, {});
+    if (!passed.isEmpty()) throw Exception(passed);
 }

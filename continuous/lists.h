@@ -21,6 +21,7 @@ struct ContinuousList {
 // The continuous player's own state in the window.
 struct ContinuousAccess {
     static QStringList& reportedUnplayable(TfrmMusik& frm) { return frm.reportedUnplayable; }
+    static int& failedInARow(TfrmMusik& frm) { return frm.failedInARow; }
 };
 
 // Index 0 is the background list, 1 the break list.

@@ -5,22 +5,27 @@
 #include "app/colors.h"
 #include "app/families.h"
 #include "platform/application.h"
+#include "platform/exception.h"
 #include "platform/files.h"
 #include "platform/mediaplayer.h"
 
 namespace {
 // Takes the selected song as the one to play and starts it from its own path; false when
-// there is no selection or no such file.
+// there is no selection or no such file. A pipe or a device is refused at once: it would
+// never end.
 bool openSelected(TfrmMusik& frm, ListBox* list) {
     const int selected = list->selectedIndex();
     if (selected < 0) return false;
     ContinuousAccess::reportedUnplayable(frm).clear();
+    ContinuousAccess::failedInARow(frm) = 0;
     frm.SongIndex = selected;
     frm.MediaPlayer2->FileName = list->item(selected)->text();
     frm.MediaPlayer2->SourceName = frm.MediaPlayer2->FileName;
     frm.MediaPlayer2->SourceCaption = listCaption(frm, list);
     frm.SongIndex = frm.SongIndex + 1;
-    if (!fileExists(frm.MediaPlayer2->FileName)) return false;
+    if (!pathExists(frm.MediaPlayer2->FileName)) return false;
+    if (!isRegularFile(frm.MediaPlayer2->FileName))
+        throw Exception(notRegularRefusal(frm.MediaPlayer2->FileName));
     frm.MediaPlayer2->Open();
     // A player that has had no volume yet plays at full: the first song must not blare until
     // the volume that follows its play is set.

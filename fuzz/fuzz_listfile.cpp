@@ -1,5 +1,6 @@
-// Fuzzes the list-file reader: any bytes must read without a crash, and what was read must
-// come back unchanged from its own written form.
+// Fuzzes the list-file reader: any bytes must read without a crash, what was read must come
+// back unchanged from its own written form, and a file already written in that form (CR LF
+// after every line) must come back byte for byte, whatever bytes its names hold.
 #include "playlists/listfile.h"
 
 #include <cstddef>
@@ -12,6 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const QString& entry : entries)
         if (entry.contains('\r') || entry.contains('\n') || entry.contains(QChar(0)))
             __builtin_trap();
-    if (parseListFile(formatListFile(entries)) != entries) __builtin_trap();
+    const QByteArray written = formatListFile(entries);
+    if (parseListFile(written) != entries) __builtin_trap();
+    const bool crLfOnly = !bytes.contains('\0') && (bytes.isEmpty() || bytes.endsWith("\r\n")) &&
+                          bytes.count('\r') == bytes.count("\r\n") &&
+                          bytes.count('\n') == bytes.count("\r\n");
+    if (crLfOnly && written != bytes) __builtin_trap();
     return 0;
 }

@@ -12,10 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ini.ReadString("Musik", key, "x");
         ini.ReadInteger("Musik", key, 100);
     }
-    ini.WriteString("Musik", "Sieger", "/musik/fanfare.mp3");
+    // A name's bytes come back exactly, also those that are not UTF-8.
+    const QByteArray name = "/musik/Caf\xe9 \x84live\x93.mp3";
+    ini.WriteString("Musik", "Sieger", name);
     ini.WriteInteger("Musik", "Volumen2", 640);
     const ProfileFile again(QStringLiteral("/nonexistent/fuzz.INI"), ini.bytes());
-    if (again.ReadString("Musik", "Sieger", {}) != "/musik/fanfare.mp3" ||
+    if (again.ReadString("Musik", "Sieger", {}) != name ||
         again.ReadInteger("Musik", "Volumen2", 0) != 640)
         __builtin_trap();
     return 0;

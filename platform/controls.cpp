@@ -2,9 +2,13 @@
 // file dialog and the list box with its drag events.
 #include "platform/controls.h"
 
+#include "platform/pathbytes.h"
+
 #include <QApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QStyledItemDelegate>
 
 Panel::Panel(QWidget* parent) : QFrame(parent) {
     setAutoFillBackground(true);
@@ -34,22 +38,61 @@ void FileDialog::setInitialDir(const QString& folder) {
     initialDir = folder.isEmpty() ? QDir::currentPath() : folder;
 }
 
+namespace {
+// Qt's dialog reads a typed name with a '"' in it as a list of quoted names, so a file named
+// with a quote could not be chosen: a name that is one existing file as a whole is taken as it
+// stands, other text as Qt reads it.
+class QuoteSafeFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    QStringList chosen;
+
+    void accept() override {
+        const auto* edit = findChild<QLineEdit*>("fileNameEdit");
+        const QString typed = edit ? edit->text() : QString();
+        if (typed.contains('"')) {
+            const QFileInfo whole(directory(), typed);
+            if (whole.isFile()) {
+                chosen = {whole.absoluteFilePath()};
+                done(QDialog::Accepted);
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+} // namespace
+
 bool FileDialog::Execute() {
-    QFileDialog dialog(owner, caption, initialDir, nameFilter);
+    QuoteSafeFileDialog dialog(owner, caption, initialDir, nameFilter);
     dialog.setAcceptMode(acceptMode);
     dialog.setFileMode(fileMode);
     dialog.setOptions(options);
     dialog.setDefaultSuffix(defaultSuffix);
     dialog.setObjectName(objectName());
     if (dialog.exec() != QDialog::Accepted) return false;
-    files = dialog.selectedFiles();
+    files = dialog.chosen.isEmpty() ? dialog.selectedFiles() : dialog.chosen;
     return true;
 }
+
+namespace {
+// Shows each entry readably: kept bytes as characters, a huge line shortened. The entry itself
+// stays as it was, so lists are written back unchanged; only the eye gets the short form, and
+// laying out a line of megabytes at every repaint would freeze the window.
+class EntryDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale&) const override {
+        return readablePath(value.toString());
+    }
+};
+} // namespace
 
 ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     setDragEnabled(false);
+    setItemDelegate(new EntryDelegate(this));
 }
 
 int ListBox::itemAtPos(const QPoint& pos) const {

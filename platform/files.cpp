@@ -1,30 +1,153 @@
-// Copy by temporary file and rename, delete, exists.
+// Copy by temporary file and rename (in the kernel where it can), delete, kinds of existence,
+// and reading whole regular files without ever blocking on a pipe or a device.
 #include "platform/files.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include "platform/log.h"
+#include "platform/pathbytes.h"
+#include "platform/safewrite.h"
 
-bool copyFile(const QString& from, const QString& to) {
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly)) return false;
-    QSaveFile target(to);
-    if (!target.open(QIODevice::WriteOnly)) return false;
-    char buffer[1 << 16];
-    for (;;) {
-        const qint64 n = source.read(buffer, sizeof buffer);
-        if (n < 0) return false; // the QSaveFile discards its temporary file
-        if (n == 0) break;
-        if (target.write(buffer, n) != n) return false;
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+bool statOf(const QString& path, struct stat& st) {
+    return !path.isEmpty() && ::stat(pathBytes(path).constData(), &st) == 0;
+}
+
+// Opens a regular file for reading; -1 with errno, or with `notRegular` set for anything else.
+// Looked at before the open, as opening some devices already does something, and after it,
+// with O_NONBLOCK in between so that a pipe put in its place cannot hold the open.
+int openRegular(const QString& path, bool& notRegular) {
+    notRegular = false;
+    struct stat st;
+    if (!statOf(path, st)) {
+        if (path.isEmpty()) errno = ENOENT;
+        return -1;
     }
-    return target.commit();
+    if (!S_ISREG(st.st_mode)) {
+        notRegular = true;
+        return -1;
+    }
+    const int fd = ::open(pathBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        notRegular = true;
+        return -1;
+    }
+    return fd;
+}
+
+void setWhy(QString* why, bool notRegular, int error) {
+    if (why) *why = notRegular ? notRegularCause() : failureCause(error);
+}
+
+// Copies everything from `in` to `out`: in the kernel where the file systems allow it, else
+// through a buffer. False at the first failure, which `out` keeps.
+bool copyContents(int in, ReplacementFile& out, int& readError) {
+    bool inKernel = true;
+    for (;;) {
+        if (inKernel) {
+            const ssize_t n = ::copy_file_range(in, nullptr, out.handle(), nullptr, 1 << 30, 0);
+            if (n > 0) continue;
+            if (n == 0) return true;
+            if (errno == EINTR) continue;
+            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
+                errno != EBADF) {
+                out.fail(errno);
+                return false;
+            }
+            inKernel = false; // nothing was copied by the failed call; go on by hand
+        }
+        char buffer[1 << 16];
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n == 0) return true;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            readError = errno;
+            return false;
+        }
+        if (!out.write(buffer, n)) return false;
+    }
+}
+} // namespace
+
+QString notRegularCause() {
+    return QString::fromUtf8("das ist keine gewöhnliche Datei (ein Ordner, ein Gerät oder eine "
+                             "Pipe)");
+}
+
+QString notRegularRefusal(const QString& path) {
+    return QString::fromUtf8("Die Datei %1 kann nicht geöffnet werden: %2")
+        .arg(readablePath(path), notRegularCause());
+}
+
+bool copyFile(const QString& from, const QString& to, QString* why) {
+    bool notRegular = false;
+    const int in = openRegular(from, notRegular);
+    if (in < 0) {
+        setWhy(why, notRegular, errno);
+        return false;
+    }
+    ReplacementFile out(to);
+    int readError = 0;
+    const bool copied = out.isOpen() && copyContents(in, out, readError) && out.commit(false);
+    ::close(in);
+    if (!copied) setWhy(why, false, readError ? readError : out.error());
+    return copied;
+}
+
+void logPlayingWithoutCopy(const QString& source, const QString& copy, const QString& why) {
+    qCWarning(lcFiles).noquote() << "no copy" << copy << "of" << readablePath(source) << "(" << why
+                                 << "), playing it from where it lies";
 }
 
 bool deleteFile(const QString& path) {
-    return QFile::remove(path);
+    return !path.isEmpty() && ::unlink(pathBytes(path).constData()) == 0;
+}
+
+bool pathExists(const QString& path) {
+    struct stat st;
+    return statOf(path, st);
+}
+
+bool isRegularFile(const QString& path) {
+    struct stat st;
+    return statOf(path, st) && S_ISREG(st.st_mode);
 }
 
 bool fileExists(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() && !info.isDir();
+    struct stat st;
+    return statOf(path, st) && !S_ISDIR(st.st_mode);
+}
+
+bool readRegularFile(const QString& path, QByteArray& bytes, QString* why) {
+    bool notRegular = false;
+    const int fd = openRegular(path, notRegular);
+    if (fd < 0) {
+        setWhy(why, notRegular, errno);
+        return false;
+    }
+    struct stat st;
+    QByteArray all;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) all.reserve(qsizetype(st.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            all.append(buffer, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        const int error = errno;
+        ::close(fd);
+        if (n < 0) {
+            setWhy(why, false, error);
+            return false;
+        }
+        bytes = std::move(all);
+        return true;
+    }
 }

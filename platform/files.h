@@ -1,12 +1,31 @@
-// File operations in the shape the handlers use them: copy with overwrite, delete, exists.
-// Each reports success as a flag, since most callers pass over a failure in silence.
+// File operations in the shape the handlers use them: copy with overwrite, delete, the kinds
+// of "is there", and reading a whole file. Only regular files are read or copied: a pipe or a
+// device would block or never end. Paths go to the system as their bytes (pathbytes.h).
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Copies `from` to `to`, replacing `to`. The copy is written under a temporary name in the
 // target's folder and renamed over `to`, so a file that a player holds open is never rewritten
-// in place and a failed copy never leaves a truncated target. On failure `to` is unchanged.
-bool copyFile(const QString& from, const QString& to);
+// in place and a failed copy (a full disk among the causes) leaves `to` as it was. The copy is
+// made in the kernel where it can (a reflink on file systems that share blocks) and not flushed
+// to the disk: it is a throwaway for playing. False with the German cause in `why`.
+bool copyFile(const QString& from, const QString& to, QString* why = nullptr);
+// Logs why `source` plays from where it lies: its copy `copy` could not be written.
+void logPlayingWithoutCopy(const QString& source, const QString& copy, const QString& why);
 bool deleteFile(const QString& path);
+// Something is there: a file, a folder, a device.
+bool pathExists(const QString& path);
+// A regular file is there (symbolic links followed): the only kind that is read or copied.
+bool isRegularFile(const QString& path);
+// Something that is not a folder is there.
 bool fileExists(const QString& path);
+
+// The whole of a regular file. Anything else is refused at once, without blocking. False with
+// the German cause in `why`.
+bool readRegularFile(const QString& path, QByteArray& bytes, QString* why = nullptr);
+// The cause `copyFile` and `readRegularFile` give for something that is not a regular file.
+QString notRegularCause();
+// The refusal to play such a thing: "Die Datei <path> kann nicht geöffnet werden: <cause>".
+QString notRegularRefusal(const QString& path);

@@ -2,9 +2,9 @@
 #include "platform/profilefile.h"
 
 #include "platform/exception.h"
-
-#include <QFile>
-#include <QSaveFile>
+#include "platform/files.h"
+#include "platform/pathbytes.h"
+#include "platform/safewrite.h"
 
 namespace {
 QByteArray sectionName(const QByteArray& line) {
@@ -37,8 +37,11 @@ QByteArray valueOf(const QByteArray& line) {
 } // namespace
 
 ProfileFile::ProfileFile(const QString& path) : path(path) {
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly)) parse(f.readAll());
+    QByteArray all;
+    if (readRegularFile(path, all))
+        parse(all);
+    else
+        unreadable = pathExists(path);
 }
 
 ProfileFile::ProfileFile(const QString& path, const QByteArray& contents) : path(path) {
@@ -46,9 +49,11 @@ ProfileFile::ProfileFile(const QString& path, const QByteArray& contents) : path
 }
 
 void ProfileFile::parse(const QByteArray& all) {
-    int start = 0;
+    // An editor that saves as UTF-8 may put a byte order mark first; it is no part of a line.
+    byteOrderMark = all.startsWith("\xEF\xBB\xBF");
+    qsizetype start = byteOrderMark ? 3 : 0;
     while (start < all.size()) {
-        int end = all.indexOf('\n', start);
+        qsizetype end = all.indexOf('\n', start);
         if (end < 0) end = all.size();
         QByteArray line = all.mid(start, end - start);
         if (line.endsWith('\r')) line.chop(1);
@@ -104,15 +109,17 @@ void ProfileFile::WriteInteger(const QByteArray& section, const QByteArray& key,
 }
 
 QByteArray ProfileFile::bytes() const {
-    QByteArray out;
+    QByteArray out = byteOrderMark ? QByteArray("\xEF\xBB\xBF") : QByteArray();
     for (const QByteArray& line : lines)
         out += line + "\r\n";
     return out;
 }
 
 void ProfileFile::UpdateFile() const {
-    QSaveFile file(path);
-    const QByteArray data = bytes();
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw Exception(QStringLiteral("In %1 kann nicht geschrieben werden").arg(path));
+    const QString failure =
+        QStringLiteral("In %1 kann nicht geschrieben werden").arg(readablePath(path));
+    if (unreadable)
+        throw Exception(failure + QString::fromUtf8(": die vorhandene Datei kann nicht gelesen "
+                                                    "werden und bleibt, wie sie ist"));
+    writeFileSafely(path, bytes(), failure);
 }

@@ -1,6 +1,7 @@
 // A settings file with the rules of the Windows profile functions: case-insensitive section
 // and key names, trimmed values, every other line kept in place, new keys at the end of their
-// section, CR LF lines. Changes collect in memory and reach the disk whole, by rename.
+// section, CR LF lines, a UTF-8 byte order mark read over and kept. Changes collect in memory
+// and reach the disk whole, by rename, or not at all.
 #pragma once
 
 #include <QByteArray>
@@ -9,7 +10,8 @@
 
 class ProfileFile {
 public:
-    // Reads the file when it exists; a missing or unreadable file reads as empty.
+    // Reads the file when it exists; a missing or unreadable file reads as empty (and one that
+    // is there but cannot be read is never written over: UpdateFile refuses).
     explicit ProfileFile(const QString& path);
     // The file at `path` as if it held `contents`.
     ProfileFile(const QString& path, const QByteArray& contents);
@@ -23,7 +25,8 @@ public:
     void WriteInteger(const QByteArray& section, const QByteArray& key, int value);
 
     // Writes the whole file under a temporary name and renames it over the old one; throws
-    // Exception "In <path> kann nicht geschrieben werden" and leaves the old file whole.
+    // Exception "In <path> kann nicht geschrieben werden" (naming a full disk) and leaves the
+    // old file whole.
     void UpdateFile() const;
 
     QByteArray bytes() const;
@@ -39,4 +42,6 @@ private:
 
     QString path;
     QList<QByteArray> lines;
+    bool byteOrderMark = false;
+    bool unreadable = false; // there, but not read: writing would lose what it holds
 };

@@ -1,12 +1,18 @@
 // The editing commands of both lists: new list, append, delete song, shuffle. Each ends by
 // writing the working file, so the file always holds what the list shows.
 #include "app/musik.h"
+#include "platform/exception.h"
+#include "platform/pathbytes.h"
 #include "playlists/playlist.h"
 #include "playlists/shuffle.h"
 
 void chooseSongs(TfrmMusik& frm, const Playlist& p, bool append) {
     if (!p.musicDialog->Execute()) return;
-    const QStringList chosen = p.musicDialog->Files();
+    // A list file holds one name per line: a name with a line break would come back as two.
+    QStringList chosen, refused;
+    for (const QString& file : p.musicDialog->Files())
+        (hasLineBreak(file) ? refused : chosen) << file;
+    if (chosen.isEmpty()) throw Exception(lineBreakRefusal(refused));
     if (append)
         p.list->addItems(chosen);
     else
@@ -14,6 +20,7 @@ void chooseSongs(TfrmMusik& frm, const Playlist& p, bool append) {
     p.countLabel->setText(frm.SpielZeit1(p.list->count()));
     p.list->selectIndex(0);
     writeWorkingFile(p);
+    if (!refused.isEmpty()) throw Exception(lineBreakRefusal(refused));
 }
 
 void deleteSong(TfrmMusik& frm, const Playlist& p) {

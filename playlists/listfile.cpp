@@ -2,9 +2,9 @@
 #include "playlists/listfile.h"
 
 #include "platform/exception.h"
-
-#include <QFile>
-#include <QSaveFile>
+#include "platform/files.h"
+#include "platform/pathbytes.h"
+#include "platform/safewrite.h"
 
 QStringList parseListFile(const QByteArray& bytes) {
     const qsizetype nul = bytes.indexOf('\0');
@@ -14,36 +14,32 @@ QStringList parseListFile(const QByteArray& bytes) {
     qsizetype start = 0;
     for (qsizetype i = 0; i < end; ++i) {
         if (data[i] != '\r' && data[i] != '\n') continue;
-        entries << QString::fromLocal8Bit(data + start, i - start);
+        entries << pathFromBytes(QByteArray::fromRawData(data + start, i - start));
         if (data[i] == '\r' && i + 1 < end && data[i + 1] == '\n') ++i;
         start = i + 1;
     }
-    if (start < end) entries << QString::fromLocal8Bit(data + start, end - start);
+    if (start < end) entries << pathFromBytes(QByteArray::fromRawData(data + start, end - start));
     return entries;
 }
 
 QByteArray formatListFile(const QStringList& entries) {
     QByteArray bytes;
     for (const QString& entry : entries) {
-        bytes += entry.toLocal8Bit();
+        bytes += pathBytes(entry);
         bytes += "\r\n";
     }
     return bytes;
 }
 
 QStringList readListFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QString::fromUtf8("Datei %1 kann nicht geöffnet werden").arg(path));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Exception(QString::fromUtf8("Datei %1 kann nicht geöffnet werden").arg(path));
+    QByteArray bytes;
+    if (!readRegularFile(path, bytes))
+        throw Exception(
+            QString::fromUtf8("Datei %1 kann nicht geöffnet werden").arg(readablePath(path)));
     return parseListFile(bytes);
 }
 
 void writeListFile(const QString& path, const QStringList& entries) {
-    const QByteArray bytes = formatListFile(entries);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Exception(QString("Datei %1 kann nicht erstellt werden").arg(path));
+    writeFileSafely(path, formatListFile(entries),
+                    QString("Datei %1 kann nicht erstellt werden").arg(readablePath(path)));
 }

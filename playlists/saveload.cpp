@@ -29,7 +29,8 @@ void writeWorkingFile(const Playlist& p) {
 }
 
 void restoreList(TfrmMusik& frm, const Playlist& p) {
-    if (!fileExists(*p.pathField)) return;
+    // Only a missing file keeps the list as designed; a folder or a pipe there is refused.
+    if (!pathExists(*p.pathField)) return;
     p.list->setEntries(readListFile(*p.pathField));
     p.countLabel->setText(frm.SpielZeit1(p.list->count()));
     if (p.list->count() > 0) p.list->selectIndex(0);

@@ -1,6 +1,7 @@
 // A playing single title's progress and remaining time, its end, and its volume.
 #include "app/timetext.h"
 #include "platform/application.h"
+#include "platform/exception.h"
 #include "platform/mci.h"
 #include "platform/mediaplayer.h"
 #include "singles/slots.h"
@@ -17,12 +18,15 @@ void TfrmMusik::Timer1Timer(QObject*) {
 }
 
 void TfrmMusik::MediaPlayer1Notify(QObject*) {
-    // Every notice, whether end, stop or failure, returns the single titles to idle.
+    // Every notice, whether end, stop or failure, returns the single titles to idle; a failure
+    // is told, once the display is idle, so a title never stops without a word.
+    const QString failure = MediaPlayer1->Error() > 0 ? MediaPlayer1->ErrorMessage() : QString();
     showSinglesIdle(*this);
     MediaPlayer1->Close();
     Application::ProcessMessages();
     deleteSingleCopies(*this);
     Application::ProcessMessages();
+    if (!failure.isEmpty()) throw Exception(failure);
 }
 
 void TfrmMusik::TrackBarPlayer1Change(QObject*) {

@@ -4,8 +4,10 @@
 #include "app/colors.h"
 #include "app/families.h"
 #include "platform/application.h"
+#include "platform/exception.h"
 #include "platform/files.h"
 #include "platform/mediaplayer.h"
+#include "platform/pathbytes.h"
 
 #include <QFileInfo>
 
@@ -24,8 +26,11 @@ QString copyPath(const SingleSlot& slot) {
 void chooseSlot(TfrmMusik& frm, int index) {
     const SingleSlot slot = singleSlots(frm)[index];
     if (!slot.dialog->Execute()) return;
-    slot.fileName = slot.dialog->FileName();
-    slot.edit->setText(QFileInfo(slot.fileName).fileName());
+    const QString chosen = slot.dialog->FileName();
+    // The settings file holds one name per line: such a name could not come back.
+    if (hasLineBreak(chosen)) throw Exception(lineBreakRefusal({chosen}));
+    slot.fileName = chosen;
+    slot.edit->setText(readablePath(QFileInfo(slot.fileName).fileName()));
     frm.EinstellungenSpeichern();
 }
 
@@ -33,12 +38,22 @@ void startSlot(TfrmMusik& frm, int index) {
     const auto all = singleSlots(frm);
     const SingleSlot& slot = all[index];
     const QString copy = copyPath(slot);
-    const bool copied = copyFile(slot.fileName, copy);
+    QString why;
+    const bool copied = copyFile(slot.fileName, copy, &why);
     frm.MediaPlayer1->FileName = copy;
     frm.MediaPlayer1->SourceName = slot.fileName;
     frm.MediaPlayer1->SourceCaption = QString::fromUtf8(slotRows[index].caption);
-    // A copy left from an earlier run must not play when this slot's file cannot be copied.
-    if (!copied || !fileExists(copy)) return;
+    if (!copied) {
+        // No file chosen, or it is gone: nothing to play, as ever. A copy left from an earlier
+        // run must not play instead.
+        if (!pathExists(slot.fileName)) return;
+        // A pipe or a device would never end: refused at once.
+        if (!isRegularFile(slot.fileName)) throw Exception(notRegularRefusal(slot.fileName));
+        // The program folder takes no copy (read-only, full): the title must sound all the
+        // same, so it plays from where it lies.
+        logPlayingWithoutCopy(slot.fileName, copy, why);
+        frm.MediaPlayer1->FileName = slot.fileName;
+    }
     frm.MediaPlayer1->Open();
     // A player that has had no volume yet plays at full: with the slider low, a busy machine
     // could let the first samples through loud before the volume that follows the play is set.

@@ -1,17 +1,18 @@
-// A device error that comes with a notice: the sound server dies mid-song, the "Fehler" box
-// shows the device's text, and once it is closed the list starts again from its selected
-// song. The suite runs its own sound server so that killing it disturbs no other suite.
+// A device error that comes with a notice: the sound server dies mid-song. The music goes on
+// with the next song as soon as there is sound again, and only then the "Fehler" box says that
+// the output failed; a server that stays away stops the music with one box. The suite runs its
+// own sound server so that killing it disturbs no other suite.
 #include "helpers.h"
 #include "support/privateserver.h"
-
 
 class TestDeviceError : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
     void cleanupTestCase();
-    void lostServerShowsTheErrorAndRestartsTheList_data();
-    void lostServerShowsTheErrorAndRestartsTheList();
+    void lostServerGoesOnWithTheNextSong_data();
+    void lostServerGoesOnWithTheNextSong();
+    void serverThatStaysAwayStopsTheMusicWithOneBox();
 
 private:
     PrivateSoundServer server{"fehler"};
@@ -25,13 +26,13 @@ void TestDeviceError::cleanupTestCase() {
     server.kill();
 }
 
-void TestDeviceError::lostServerShowsTheErrorAndRestartsTheList_data() {
+void TestDeviceError::lostServerGoesOnWithTheNextSong_data() {
     QTest::addColumn<int>("which");
     QTest::newRow("background") << 0;
     QTest::newRow("break") << 1;
 }
 
-void TestDeviceError::lostServerShowsTheErrorAndRestartsTheList() {
+void TestDeviceError::lostServerGoesOnWithTheNextSong() {
     QFETCH(int, which);
     ProgramFolder folder;
     TfrmMusik frm;
@@ -44,24 +45,48 @@ void TestDeviceError::lostServerShowsTheErrorAndRestartsTheList() {
     QTRY_VERIFY(frm.MediaPlayer2->Position() > 200);
 
     SeenBox box;
-    bool serverBack = false;
-    // The operator reads the box while the sound comes back, then closes it.
-    answerNextBox(&box, [&] { serverBack = server.start(); });
+    QString playingWhenShown;
+    answerNextBox(&box, [&] {
+        if (frm.MediaPlayer2->DeviceID() != 0) playingWhenShown = frm.MediaPlayer2->SourceName;
+    });
+    // Back before the GUI thread handles the failure's notice.
     server.kill();
+    QVERIFY(server.start());
     QTRY_VERIFY_WITH_TIMEOUT(box.seen, 15000);
-    QVERIFY(serverBack);
     QCOMPARE(box.title, QString("Fehler"));
     QCOMPARE(box.icon, QMessageBox::NoIcon);
     QVERIFY2(box.text.contains("Audioausgabe"), qPrintable(box.text));
+    QVERIFY2(!box.text.contains(QFileInfo(second.path).fileName()), qPrintable(box.text));
 
-    // Started again: the same song, from its own path and its beginning.
+    // The next song (past the last: the first) sounded before the box came.
+    QCOMPARE(playingWhenShown, first.path);
     VERIFY_STATE(frm, which == 0 ? Player::Background : Player::Break);
-    QCOMPARE(frm.MediaPlayer2->FileName, second.path);
-    QCOMPARE(frm.SongIndex, 2);
-    QCOMPARE(target.list->selectedIndex(), 1);
-    QVERIFY(frm.MediaPlayer2->Position() < 1500);
+    QCOMPARE(frm.SongIndex, 1);
+    QCOMPARE(target.list->selectedIndex(), 0);
     QTRY_VERIFY(frm.MediaPlayer2->Position() > 200);
     QCOMPARE(frm.MediaPlayer2->Error(), 0);
+}
+
+void TestDeviceError::serverThatStaysAwayStopsTheMusicWithOneBox() {
+    ProgramFolder folder;
+    TfrmMusik frm;
+    frm.show();
+    frm.ListBox1->setEntries({tone(440, 3000).path, tone(660, 3000).path});
+    frm.ListBox1->selectIndex(0);
+    clickButton(frm.btnMediaPlayer2Start);
+    QTRY_VERIFY(frm.MediaPlayer2->Position() > 200);
+
+    SeenBox box;
+    answerNextBox(&box);
+    server.kill();
+    QTRY_VERIFY_WITH_TIMEOUT(box.seen, 15000);
+    QVERIFY(server.start());
+    QVERIFY2(box.text.contains("Audioausgabe") && box.text.contains("die Musik ist gestoppt"),
+             qPrintable(box.text));
+    VERIFY_STATE(frm, Player::Stopped);
+    // One box: nothing else waits for the operator.
+    QTest::qWait(200);
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 MUSIK_TEST_MAIN(TestDeviceError)

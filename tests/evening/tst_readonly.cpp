@@ -1,6 +1,6 @@
 // A program folder that the operator's account cannot write, with no data folder to fall back
-// on: single titles and the advance fail without harm, list, settings and play-log writes say
-// so, and every file that was there stays.
+// on: single titles and the advance play their songs from where they lie, list, settings and
+// play-log writes say so, and every file that was there stays.
 #include "continuous/helpers.h"
 #include "playlists/listview.h"
 #include "singles/slotview.h"
@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
-#include <QSignalSpy>
 
 namespace {
 constexpr int songMs = 500;
@@ -41,7 +40,7 @@ QString cannotCreate(const QString& path) {
 class TestReadOnly : public QObject {
     Q_OBJECT
 private slots:
-    void copiesFailWithoutHarm();
+    void songsPlayWithoutCopies();
     void writesReportWithoutLoss();
 
 private:
@@ -89,23 +88,27 @@ void TestReadOnly::runOnReadOnlyFolder(const char* testFunction) {
         QVERIFY2(after[name] == before[name], qPrintable(name + " changed"));
 }
 
-void TestReadOnly::copiesFailWithoutHarm() {
-    if (!isUnprivilegedChild()) return runOnReadOnlyFolder("copiesFailWithoutHarm");
+void TestReadOnly::songsPlayWithoutCopies() {
+    if (!isUnprivilegedChild()) return runOnReadOnlyFolder("songsPlayWithoutCopies");
     Application::setExeName(childFolder() + "/hufklang");
     TfrmMusik frm;
     frm.show();
     QCOMPARE(frm.ListBox1->count(), 2);
 
-    // Single titles: no copy, so no start, no box, and the slots stay idle.
+    // Single titles: no copy, so each plays the chosen file from where it lies, no box; the
+    // earlier evening's copies never play.
     {
         NoModalGuard guard;
-        QSignalSpy plays(frm.MediaPlayer1, &MediaPlayer::OnNotify);
-        for (const SlotView& s : slotViews(frm))
-            QTest::mouseClick(s.play, Qt::LeftButton);
+        QTest::mouseClick(frm.btnPlayEroeffnung, Qt::LeftButton);
+        QCOMPARE(frm.MediaPlayer1->FileName, frm.EroeffnungFileName);
+        QVERIFY(frm.btnStopEroeffnung->isEnabled());
         QTest::mouseDClick(frm.edtSieferfanfare, Qt::LeftButton);
+        QCOMPARE(frm.MediaPlayer1->FileName, frm.SiegerFileName);
+        QVERIFY(frm.btnStopSiegerf->isEnabled());
+        QVERIFY(frm.MediaPlayer1->DeviceID() != 0);
+        QTest::mouseClick(frm.btnStopSiegerf, Qt::LeftButton);
         QCoreApplication::processEvents();
         QCOMPARE(guard.seen, QString());
-        QCOMPARE(plays.count(), 0);
         QCOMPARE(frm.MediaPlayer1->DeviceID(), 0u);
         QVERIFY(!frm.Timer1->isActive());
         for (const SlotView& s : slotViews(frm)) {

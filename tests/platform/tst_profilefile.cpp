@@ -33,6 +33,10 @@ void TestProfileFile::reads_data() {
                                  << QByteArray("");
     QTest::newRow("first of two") << QByteArray("[Musik]\r\nSieger=1\r\nSieger=2\r\n")
                                   << QByteArray("Sieger") << QByteArray("1");
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF[Musik]\r\nSieger=/b.mp3\r\n")
+                                     << QByteArray("Sieger") << QByteArray("/b.mp3");
+    QTest::newRow("Latin-1 bytes") << QByteArray("[Musik]\r\nSieger=/Caf\xe9.mp3\r\n")
+                                   << QByteArray("Sieger") << QByteArray("/Caf\xe9.mp3");
 }
 
 void TestProfileFile::reads() {
@@ -53,6 +57,8 @@ void TestProfileFile::writes_data() {
     QTest::newRow("append at end of section, before blank line and next section")
         << QByteArray("; note\r\n[musik]\r\nA=1\r\n\r\n[Other]\r\nx=y\r\n")
         << QByteArray("; note\r\n[musik]\r\nA=1\r\nSieger=v\r\n\r\n[Other]\r\nx=y\r\n");
+    QTest::newRow("byte order mark kept") << QByteArray("\xEF\xBB\xBF[Musik]\nSieger=old\n")
+                                          << QByteArray("\xEF\xBB\xBF[Musik]\r\nSieger=v\r\n");
     QTest::newRow("new section at end, LF file becomes CR LF")
         << QByteArray("[Other]\nx=y") << QByteArray("[Other]\r\nx=y\r\n[Musik]\r\nSieger=v\r\n");
 }

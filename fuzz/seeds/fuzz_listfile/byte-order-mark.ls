@@ -1,0 +1,2 @@
+﻿/musik/a.mp3
+/musik/b.mp3

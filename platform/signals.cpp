@@ -1,0 +1,68 @@
+// The signal handler only writes the signal's number into a pipe; the GUI thread reads it there
+// through a socket notifier and closes the window, since no Qt call is safe in a handler.
+#include "platform/signals.h"
+
+#include "platform/log.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWidget>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+int pipeEnds[2] = {-1, -1};
+
+void onSignal(int number) {
+    const int saved = errno;
+    const char byte = char(number);
+    (void)!::write(pipeEnds[1], &byte, 1); // a full pipe already holds a wake-up
+    errno = saved;
+}
+
+// Closes every modal dialog and box first, innermost first: their loops must end before the
+// window's close can end the program's.
+void closeModals() {
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        if (QApplication::activeModalWidget() == modal) break; // refused to close
+    }
+}
+} // namespace
+
+void closeWindowOnSignals(QWidget* window) {
+    if (pipeEnds[0] < 0) {
+        if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
+            qCWarning(lcDesk) << "no pipe for signals, SIGTERM and Ctrl-C end the program at once:"
+                              << strerror(errno);
+            return;
+        }
+        struct sigaction action {};
+        action.sa_handler = &onSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART | SA_RESETHAND;
+        for (int number : {SIGTERM, SIGINT})
+            ::sigaction(number, &action, nullptr);
+    }
+    auto* notifier = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, window);
+    QPointer<QWidget> target = window;
+    QObject::connect(notifier, &QSocketNotifier::activated, window, [target] {
+        char bytes[16];
+        while (::read(pipeEnds[0], bytes, sizeof bytes) > 0) {
+        }
+        closeModals();
+        // After the modal loops have returned to the main loop.
+        QTimer::singleShot(0, target, [target] {
+            if (target && target->close()) QCoreApplication::quit();
+        });
+    });
+}
