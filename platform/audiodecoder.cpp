@@ -2,6 +2,7 @@
 // files are read, so a pipe or a device can never block or feed the player forever.
 #include "platform/audiodecoder.h"
 #include "platform/decoders.h"
+#include "platform/pathbytes.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -53,7 +54,7 @@ std::unique_ptr<AudioDecoder> AudioDecoder::open(const QString& path, QString& c
     struct stat st {};
     if (path.isEmpty())
         cause = tr("kein Dateiname angegeben");
-    else if (stat(QFile::encodeName(path).constData(), &st) != 0)
+    else if (stat(pathBytes(path).constData(), &st) != 0)
         cause = tr("Datei nicht gefunden");
     else if (S_ISDIR(st.st_mode))
         cause = tr("das ist ein Ordner");
@@ -61,8 +62,8 @@ std::unique_ptr<AudioDecoder> AudioDecoder::open(const QString& path, QString& c
         cause = tr("das ist keine gewöhnliche Datei, sondern ein Gerät oder eine Pipe");
     if (!cause.isEmpty()) return nullptr;
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!openForReading(file, path)) {
         cause = tr("Datei kann nicht gelesen werden (%1)").arg(file.errorString());
         return nullptr;
     }

@@ -2,6 +2,7 @@
 // AAC encoder's delay skipped, its padding cut), and decoding on past damaged packets.
 #include "platform/decoders.h"
 #include "platform/log.h"
+#include "platform/pathbytes.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -98,7 +99,7 @@ std::unique_ptr<FfmpegDecoder> FfmpegDecoder::open(const QString& path, QString&
         cause = noAudioCause();
         return nullptr;
     };
-    d->path = QFile::encodeName(path);
+    d->path = pathBytes(path);
     int rc = d->openInput();
     if (rc < 0) return refuse("open", rc);
     if ((rc = d->openCodec()) < 0) return refuse("codec", rc);

@@ -9,11 +9,12 @@
 #include "platform/audiodevices.h"
 #include "platform/audiooutput.h"
 #include "platform/exception.h"
+#include "platform/pathbytes.h"
 #include "platform/voice.h"
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFileInfo>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -158,12 +159,15 @@ void MediaPlayer::Open() {
 
     const QString name = SourceName.isEmpty() ? FileName : SourceName;
     QString cause;
-    const auto mode = QFileInfo(FileName).size() > quickOpenBytes ? AudioDecoder::LengthMode::Quick
-                                                                  : AudioDecoder::LengthMode::Exact;
+    struct stat st {};
+    const bool large =
+        stat(pathBytes(FileName).constData(), &st) == 0 && st.st_size > quickOpenBytes;
+    const auto mode = large ? AudioDecoder::LengthMode::Quick : AudioDecoder::LengthMode::Exact;
     std::unique_ptr<AudioDecoder> decoder = AudioDecoder::open(FileName, cause, mode);
     if (!decoder) {
         d->error = AudioOutput::errorDecode;
-        d->errorMessage = tr("Die Datei %1 kann nicht geöffnet werden: %2").arg(name, cause);
+        d->errorMessage =
+            tr("Die Datei %1 kann nicht geöffnet werden: %2").arg(readablePath(name), cause);
         d->notifyOverride.reset();
         throw Exception(d->errorMessage);
     }

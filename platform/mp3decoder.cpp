@@ -2,6 +2,7 @@
 // the encoder left no gapless tag), decoding on past damaged frames, rewinding.
 #include "platform/decoders.h"
 #include "platform/log.h"
+#include "platform/pathbytes.h"
 
 #include <fcntl.h>
 #include <mpg123.h>
@@ -67,7 +68,7 @@ std::unique_ptr<Mp3Decoder> Mp3Decoder::open(const QString& path, QString& cause
     for (size_t i = 0; i < rateCount; ++i)
         mpg123_format(d->mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
 
-    d->encodedPath = QFile::encodeName(path);
+    d->encodedPath = pathBytes(path);
     if (mpg123_open(d->mh, d->encodedPath.constData()) != MPG123_OK) {
         cause = tr("Datei kann nicht gelesen werden (%1)")
                     .arg(QString::fromUtf8(mpg123_strerror(d->mh)));

@@ -1,6 +1,7 @@
 // The exact length of an M4A file's audio track from its boxes: the track's duration less the
 // encoder delay its edit list skips, where the edit list itself is rounded to the movie's clock.
 #include "platform/decoders.h"
+#include "platform/pathbytes.h"
 
 #include <QFile>
 
@@ -67,8 +68,8 @@ QByteArray readMoov(QFile& file) {
 } // namespace
 
 int64_t mp4ExactFrames(const QString& path, int rate) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return -1;
+    QFile file;
+    if (!openForReading(file, path)) return -1;
     const QByteArray moov = readMoov(file);
     if (moov.size() < 8) return -1;
     const Box root{"moov", 8, moov.size()};

@@ -2,6 +2,10 @@
 // byte for byte, the way Python's "surrogateescape" keeps them.
 #include "platform/pathbytes.h"
 
+#include <QFile>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 constexpr char16_t escapeBase = 0xDC00;
 
@@ -126,4 +130,12 @@ QString lineBreakRefusal(const QStringList& paths) {
     return QString::fromUtf8("Ein Dateiname mit Zeilenumbruch kann nicht gespeichert werden, "
                              "bitte die Datei umbenennen:\n") +
            names.join('\n');
+}
+
+bool openForReading(QFile& file, const QString& path) {
+    const int fd = ::open(pathBytes(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return true;
+    ::close(fd);
+    return false;
 }

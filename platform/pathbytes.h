@@ -21,3 +21,7 @@ QString readablePath(const QString& path, int maxChars = 300);
 bool hasLineBreak(const QString& path);
 // The German refusal of such names, each named readably.
 QString lineBreakRefusal(const QStringList& paths);
+
+class QFile;
+// Opens `file` for reading by the bytes of `path`, so a name that is not UTF-8 opens too.
+bool openForReading(QFile& file, const QString& path);

@@ -2,6 +2,7 @@
 // lengths; more than two channels are mixed down to stereo here.
 #include "platform/decoders.h"
 #include "platform/log.h"
+#include "platform/pathbytes.h"
 
 #include <sndfile.h>
 
@@ -87,8 +88,8 @@ std::vector<float> stereoMatrix(const std::vector<int>& positions) {
 // The stream's length in decoded frames from the granule position of its last complete
 // page, for files whose end is missing; -1 when none is found.
 int64_t oggFramesFromTail(const QString& path, int rate, bool opus) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return -1;
+    QFile file;
+    if (!openForReading(file, path)) return -1;
     const QByteArray first = file.read(64);
     const qint64 tail = std::min<qint64>(file.size(), 256 * 1024);
     file.seek(file.size() - tail);
@@ -140,7 +141,7 @@ private:
 std::unique_ptr<SndfileDecoder> SndfileDecoder::open(const QString& path, QString& cause) {
     std::unique_ptr<SndfileDecoder> d(new SndfileDecoder);
     SF_INFO info{};
-    d->file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    d->file = sf_open(pathBytes(path).constData(), SFM_READ, &info);
     if (!d->file) {
         qCWarning(lcAudio) << "libsndfile refuses" << path << ":" << sf_strerror(nullptr);
         cause = noAudioCause();

@@ -1,6 +1,7 @@
 // Tag reading: libmpg123 for MP3 (ID3v2 first, ID3v1 where a frame is missing), libavformat's
 // metadata dictionary for the other formats.
 #include "platform/tags.h"
+#include "platform/pathbytes.h"
 
 #include <QFileInfo>
 #include <mpg123.h>
@@ -37,7 +38,7 @@ Tags readMp3(const QString& path) {
     mpg123_handle* mh = mpg123_new(nullptr, nullptr);
     if (!mh) return tags;
     mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-    if (mpg123_open(mh, QFile::encodeName(path).constData()) == MPG123_OK) {
+    if (mpg123_open(mh, pathBytes(path).constData()) == MPG123_OK) {
         // The ID3v2 tag is parsed on the way to the first frame; ID3v1 is found at open.
         long rate = 0;
         int channels = 0, encoding = 0;
@@ -69,8 +70,7 @@ QString entry(const AVDictionary* dict, const char* key) {
 Tags readOther(const QString& path) {
     Tags tags;
     AVFormatContext* ctx = nullptr;
-    if (avformat_open_input(&ctx, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
-        return tags;
+    if (avformat_open_input(&ctx, pathBytes(path).constData(), nullptr, nullptr) < 0) return tags;
     // Ogg and Opus keep their comments with the audio stream, the others with the container.
     const AVDictionary* sources[] = {ctx->metadata, nullptr};
     for (unsigned i = 0; i < ctx->nb_streams; ++i)
