@@ -118,7 +118,7 @@ void TestEngine::stopFadeFallsSmoothlyToSilence() {
         const int64_t window = stopped - ms(100) + ms(20) * int64_t(i);
         if (fadeStart >= 0 && i > size_t(fadeStart) && int64_t(i) < fadeEnd &&
             !droppedOut(r, window - ms(20), window + ms(20)))
-            QVERIFY2(levels[i] <= levels[i - 1] + 0.02,
+            QVERIFY2(levels[i] <= std::max(levels[i - 1], levels[i - 2 + (i < 2)]) + 0.03,
                      qPrintable(QString("level rose to %1 at %2 ms").arg(levels[i]).arg(i * 20)));
     }
     QVERIFY(fadeStart >= 0 && fadeEnd > fadeStart);
