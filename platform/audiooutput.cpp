@@ -86,6 +86,9 @@ struct AudioSystem {
         // The program ends on SIGINT and SIGTERM as it decides, not as the audio library does.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Hufklang");
+        // The callback's thread runs real-time where the system allows it: a few microseconds
+        // of mixing per period that busy programs must not hold up.
+        SDL_SetHint(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1");
         return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     }
 
