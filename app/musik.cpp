@@ -7,23 +7,17 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 
-namespace {
-constexpr int continuousEndLeadMs = 300;
-} // namespace
-
 TfrmMusik::TfrmMusik(QWidget* parent) : QWidget(parent) {
     buildDesign();
     bindEvents();
     readSettings();
-    // Each player on its own device; the continuous player hears of a song's end early
-    // enough that the next one follows gaplessly on a busy machine.
+    // Each player on its own device.
     auto applyOutputs = [this] {
         MediaPlayer1->setOutputDevice(options.outputSingles);
         MediaPlayer2->setOutputDevice(options.outputMusic);
     };
     applyOutputs();
     connect(this, &TfrmMusik::optionsChanged, this, applyOutputs);
-    MediaPlayer2->setEndLead(continuousEndLeadMs);
     restoreLists();
     AutoWeiter = false;
     for (QWidget* w : findChildren<QWidget*>())
