@@ -307,8 +307,9 @@ void startAfterIdle(Recorder& rec) {
     for (int i = 0; i < 5; ++i) {
         player.Open();
         // Released: the server holds no stream of ours (the state after 30 s is the same).
-        QTest::qWaitFor([] { return soundServerStreams() == 0; },
-                        AudioOutput::idleReleaseMs + 5000);
+        if (!QTest::qWaitFor([] { return soundServerStreams() == 0; },
+                             AudioOutput::idleReleaseMs + 5000))
+            std::fprintf(stderr, "the output was not released\n");
         const int64_t asked = rec.now();
         player.Play();
         waitForRecording(rec, rec.now() + Recorder::toFrames(400));
