@@ -11,17 +11,10 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 
-namespace {
-constexpr int continuousEndLeadMs = 300;
-} // namespace
-
 TfrmMusik::TfrmMusik(QWidget* parent) : QWidget(parent) {
     buildDesign();
     bindEvents();
     readSettings();
-    // The continuous player hears of a song's end early enough that the next one follows
-    // gaplessly on a busy machine.
-    MediaPlayer2->setEndLead(continuousEndLeadMs);
     playLog = new PlayLog(Application::programFolder(), MediaPlayer1, MediaPlayer2, this);
     playLog->setEnabled(options.playLog);
     connect(this, &TfrmMusik::optionsChanged, playLog,

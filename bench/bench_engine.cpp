@@ -117,7 +117,8 @@ QString hugeUntagged(double frequency) {
 }
 
 void waitForRecording(Recorder& rec, int64_t frame) {
-    QTest::qWaitFor([&] { return rec.frames() > frame; }, 15000);
+    if (!QTest::qWaitFor([&] { return rec.frames() > frame; }, 15000))
+        std::fprintf(stderr, "the recording stalled\n");
 }
 
 // Silence just before `frequency` begins after `from`.
@@ -214,7 +215,8 @@ void hugeAdvances(Recorder& rec) {
         QSignalSpy notices(frm.MediaPlayer2, &MediaPlayer::OnNotify);
         const int64_t from = rec.now();
         frm.btnMediaPlayer2StartClick(&frm);
-        QTest::qWaitFor([&] { return notices.count() >= 1; }, 10000);
+        if (!QTest::qWaitFor([&] { return notices.count() >= 1; }, 10000))
+            std::fprintf(stderr, "no advance onto %s\n", qPrintable(huge));
         waitForRecording(rec, rec.now() + Recorder::toFrames(1000));
         frm.btnMediaplayer2StopClick(&frm);
         const Recording r = rec.recording();
@@ -263,10 +265,10 @@ void idleCpu() {
     QTest::qWait(AudioOutput::idleReleaseMs + 1500);
     const double ours = processCpuSeconds(), server = serverCpuSeconds();
     QTest::qWait(20000);
-    const double used = processCpuSeconds() - ours + serverCpuSeconds() - server;
-    std::printf("RESULT idle_cpu_pct %.3f %% of a core, program with its window plus the sound "
-                "server, nothing playing, 20 s (goal <= 0.2)\n",
-                used / 20.0 * 100);
+    const double program = processCpuSeconds() - ours, served = serverCpuSeconds() - server;
+    std::printf("RESULT idle_cpu_pct %.3f %% of a core, program with its window (%.3f %%) plus "
+                "the sound server (%.3f %%), nothing playing, 20 s (goal <= 0.2)\n",
+                (program + served) / 20.0 * 100, program / 20.0 * 100, served / 20.0 * 100);
 }
 
 void cpuAgainstMpg123() {
@@ -282,7 +284,8 @@ void cpuAgainstMpg123() {
     QSignalSpy notices(frm.MediaPlayer2, &MediaPlayer::OnNotify);
     const double ourStart = processCpuSeconds();
     frm.btnMediaPlayer2StartClick(&frm);
-    QTest::qWaitFor([&] { return notices.count() >= 1; }, spec.durationMs + 10000);
+    if (!QTest::qWaitFor([&] { return notices.count() >= 1; }, spec.durationMs + 10000))
+        std::fprintf(stderr, "the song did not end\n");
     const double ours = processCpuSeconds() - ourStart;
     frm.btnMediaplayer2StopClick(&frm);
 
@@ -304,8 +307,9 @@ void startAfterIdle(Recorder& rec) {
     for (int i = 0; i < 5; ++i) {
         player.Open();
         // Released: the server holds no stream of ours (the state after 30 s is the same).
-        QTest::qWaitFor([] { return soundServerStreams() == 0; },
-                        AudioOutput::idleReleaseMs + 5000);
+        if (!QTest::qWaitFor([] { return soundServerStreams() == 0; },
+                             AudioOutput::idleReleaseMs + 5000))
+            std::fprintf(stderr, "the output was not released\n");
         const int64_t asked = rec.now();
         player.Play();
         waitForRecording(rec, rec.now() + Recorder::toFrames(400));

@@ -32,6 +32,8 @@ constexpr float volumeRampFrames = AudioOutput::rate * 0.005f;
 // callback does not wake it: a lost device calls no callback.
 constexpr auto watchInterval = std::chrono::milliseconds(200);
 constexpr size_t maxVoices = 16;
+// A play counts as ended no sooner than this far into it (93 ms).
+constexpr int64_t minHeardFrames = 4 * outFrames;
 
 int64_t nowNs() {
     using namespace std::chrono;
@@ -86,6 +88,9 @@ struct AudioSystem {
         // The program ends on SIGINT and SIGTERM as it decides, not as the audio library does.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Hufklang");
+        // The callback's thread runs real-time where the system allows it: a few microseconds
+        // of mixing per period that busy programs must not hold up.
+        SDL_SetHint(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1");
         return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     }
 
@@ -391,9 +396,12 @@ void AudioOutput::findEnds() {
     for (auto& v : voices) {
         if (v->ended()) continue;
         const int64_t remaining = v->remaining();
-        // Ended once it sounds and its last frame is near; a play that never sounded (nothing
-        // to decode) ends when it is over.
-        const bool near = remaining >= 0 && remaining <= lead && v->begun();
+        // Ended once it has sounded a while and its last frame is near: a short song's notice
+        // never overtakes the handler that started it. A play that never sounded (nothing to
+        // decode) ends when it is over.
+        const bool near =
+            remaining >= 0 && remaining <= lead &&
+            v->consumed() >= std::min<int64_t>(v->consumed() + remaining, minHeardFrames);
         if ((near || v->silent()) && v->claimEnd()) {
             v->markEnded();
             listener.ended(v, 0, {});

@@ -75,7 +75,9 @@ public:
     int64_t lastCallbackNs() const { return lastCallback.load(std::memory_order_relaxed); }
     // Frames between the output's taking a frame and its sounding: the callback's buffer and
     // the server's.
-    int64_t latencyFrames() const { return 2 * int64_t(periodFrames); }
+    int64_t latencyFrames() const {
+        return 2 * int64_t(periodFrames.load(std::memory_order_relaxed));
+    }
     // Ring size for a new play: the lead and half a second of room for a busy machine.
     int ringFrames() const;
     // The output devices as the sound system names them; waits a bounded time.
@@ -139,7 +141,7 @@ private:
     std::atomic<MixList*> mix{nullptr};
     std::atomic<uint64_t> callbacks{0};
     std::atomic<int64_t> lastCallback{0};
-    int periodFrames = 1024;
+    std::atomic<int> periodFrames{1024};
     std::vector<float> scratch, gains; // sized at open, before the callback runs
 
     // Audio callback only.

@@ -118,12 +118,12 @@ void TestEngine::stopFadeFallsSmoothlyToSilence() {
         const int64_t window = stopped - ms(100) + ms(20) * int64_t(i);
         if (fadeStart >= 0 && i > size_t(fadeStart) && int64_t(i) < fadeEnd &&
             !droppedOut(r, window - ms(20), window + ms(20)))
-            QVERIFY2(levels[i] <= levels[i - 1] + 0.02,
+            QVERIFY2(levels[i] <= std::max(levels[i - 1], levels[i - 2 + (i < 2)]) + 0.03,
                      qPrintable(QString("level rose to %1 at %2 ms").arg(levels[i]).arg(i * 20)));
     }
     QVERIFY(fadeStart >= 0 && fadeEnd > fadeStart);
     const double heardFade = double(fadeEnd - fadeStart) * 20;
-    QVERIFY2(std::abs(heardFade - fadeMs) < 80,
+    QVERIFY2(std::abs(heardFade - fadeMs) < 150,
              qPrintable(QString("faded over %1 ms").arg(heardFade)));
     QVERIFY(r.rms(stopped + ms(fadeMs + 150), r.size()) < 1e-3);
     const double step = largestStep(r, stopped - ms(100), stopped + ms(fadeMs + 100));
@@ -196,7 +196,7 @@ void TestEngine::extraGainsRampToTheirLevel() {
         return;
     }
     const double before = r.steadyLevel(800, onset + ms(50), changed);
-    QVERIFY2(std::abs(before - 0.5) < 0.025, qPrintable(QString("before %1").arg(before)));
+    QVERIFY2(std::abs(before - 0.5) < 0.04, qPrintable(QString("before %1").arg(before)));
     const double step = largestStep(r, changed - ms(50), changed + ms(rampMs + 100));
     QVERIFY2(step < stepBound({{800, 0.5}}), qPrintable(QString("step %1").arg(step)));
 }

@@ -61,9 +61,13 @@ void TestEngineOutputs::eachPlayerSoundsOnItsOwnDevice() {
     QTRY_VERIFY(frm.MediaPlayer1->Position() > 1000);
     const Recording onDefault = rec.recording();
     const Recording onSecond = second.recording();
-    QVERIFY2(onDefault.steadyLevel(1300, from, onDefault.size()) > 0.4, "title not on the default");
+    const int64_t title = onDefault.toneOnset(1300, from);
+    QVERIFY2(title >= 0 && onDefault.steadyLevel(1300, title, onDefault.size()) > 0.4,
+             "title not on the default");
     QVERIFY2(onDefault.level(440, from, onDefault.size()) < 0.01, "list on the default");
-    QVERIFY2(onSecond.steadyLevel(440, 0, onSecond.size()) > 0.4, "list not on Zwei");
+    const int64_t list = onSecond.toneOnset(440, 0);
+    QVERIFY2(list >= 0 && onSecond.steadyLevel(440, list, onSecond.size()) > 0.4,
+             "list not on Zwei");
     QVERIFY2(onSecond.level(1300, 0, onSecond.size()) < 0.01, "title on Zwei");
     QCOMPARE(problems.count(), 0);
     QTest::mouseClick(frm.btnMediaplayer2Stop, Qt::LeftButton);
