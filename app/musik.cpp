@@ -1,6 +1,8 @@
 // The main window's construction, event bindings, activation and close.
 #include "app/musik.h"
 
+#include "mixing/ducking.h"
+#include "mixing/loudness.h"
 #include "platform/application.h"
 #include "platform/mediaplayer.h"
 
@@ -17,6 +19,8 @@ TfrmMusik::TfrmMusik(QWidget* parent) : QWidget(parent) {
         if (!w->toolTip().isEmpty()) w->setToolTipDuration(4500);
     SaveDialog1->setInitialDir(Application::programFolder());
     OpenDialog1->setInitialDir(Application::programFolder());
+    new Ducking(*this);
+    new LoudnessMatching(*this);
 }
 
 TfrmMusik::~TfrmMusik() {
