@@ -34,23 +34,33 @@ LoudnessMatching::LoudnessMatching(TfrmMusik& frm)
     sides[1].player = frm.MediaPlayer2;
     sides[1].target = &Options::loudnessMusic;
 
-    // A label of our own on each strip, right of the remaining time, shown while matching.
-    const std::pair<const QLabel*, Panel*> captioned[] = {
-        {frm.Label1, frm.Panel10}, {frm.Label2, frm.Panel11}, {frm.Label3, frm.Panel12},
-        {frm.Label4, frm.Panel13}, {frm.Label5, frm.Panel5},  {frm.Label6, frm.Panel6}};
-    for (const auto& [caption, strip] : captioned) {
-        auto* label = new QLabel(strip);
-        label->setObjectName("Lautheit" + strip->objectName());
-        const bool slot = strip != frm.Panel5 && strip != frm.Panel6;
-        // A slot's time label fills the right of its strip; a list's song count sits far right.
-        label->setGeometry(slot ? QRect(221, 106, 60, 14) : QRect(424, 3, 80, 14));
-        label->setAlignment(slot ? Qt::AlignRight | Qt::AlignVCenter
-                                 : Qt::AlignLeft | Qt::AlignVCenter);
+    // A label of our own on each strip. A slot's strip is full with its bar and time, so the
+    // text sits inside the bar's right end, as a bar's own text would; a list's has room
+    // right of its time.
+    struct Strip {
+        const QLabel* caption;
+        Panel* strip;
+        QWidget* beside;
+        bool onBar;
+    };
+    const Strip designs[] = {{frm.Label1, frm.Panel10, frm.ProgressBar3, true},
+                             {frm.Label2, frm.Panel11, frm.ProgressBar4, true},
+                             {frm.Label3, frm.Panel12, frm.ProgressBar5, true},
+                             {frm.Label4, frm.Panel13, frm.ProgressBar6, true},
+                             {frm.Label5, frm.Panel5, frm.Label8, false},
+                             {frm.Label6, frm.Panel6, frm.Label10, false}};
+    for (const Strip& d : designs) {
+        auto* label = new QLabel(d.strip);
+        label->setObjectName("Lautheit" + d.strip->objectName());
+        const QRect at = d.beside->geometry();
+        label->setGeometry(d.onBar ? QRect(at.right() - 52, at.y(), 48, at.height())
+                                   : QRect(at.right() + 8, at.y(), 80, at.height()));
+        label->setAlignment((d.onBar ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, slot ? Qt::black : Qt::white);
+        pal.setColor(QPalette::WindowText, d.onBar ? Qt::black : Qt::white);
         label->setPalette(pal);
         label->hide();
-        strips.emplace_back(caption, label);
+        strips.emplace_back(d.caption, label);
     }
 
     for (Side& side : sides) {
