@@ -11,7 +11,23 @@
 namespace {
 // Headroom for the peaks that a converter between samples may still make.
 constexpr double peakCeilingDb = -1.0;
+// The cache is written soon after the last file of a batch, and now and then during a long one.
 constexpr int saveDelayMs = 1000;
+constexpr int batchSaveMs = 30000;
+
+// A slot's file, the button that chooses it and the edit that shows its name.
+struct SlotChoice {
+    QString TfrmMusik::*file;
+    QPushButton* chooser;
+    Edit* edit;
+};
+
+std::array<SlotChoice, 4> slotChoices(const TfrmMusik& frm) {
+    return {{{&TfrmMusik::EroeffnungFileName, frm.btnAuswahlEroeffnung, frm.edtEroeffnung},
+             {&TfrmMusik::EinrittFileName, frm.btnAuswahlEinritt, frm.edtEinritt},
+             {&TfrmMusik::SiegerFileName, frm.btnAuswahlSieger, frm.edtSieferfanfare},
+             {&TfrmMusik::EhrenrundeFileName, frm.btnAuswahlEhrenrunde, frm.edtEhrenrunde}}};
+}
 } // namespace
 
 double matchingGain(double targetLufs, const Loudness& loudness) {
@@ -34,6 +50,31 @@ LoudnessMatching::LoudnessMatching(TfrmMusik& frm)
     sides[1].player = frm.MediaPlayer2;
     sides[1].target = &Options::loudnessMusic;
 
+    for (Side& side : sides) {
+        side.followedTarget = frm.options.*side.target;
+        // Open asks for the gain, so a file measured before plays at it from its first sample.
+        side.player->setFileGainLookup([this, &side](const QString& source) {
+            side.fileGain = gainFor(side, source).value_or(0);
+            return side.fileGain;
+        });
+        connect(side.player, &MediaPlayer::playStarted, this,
+                [this, &side](const PlayInfo& info) { started(side, info); });
+        connect(side.player, &MediaPlayer::playEnded, this,
+                [this, &side](const PlayInfo& info) { ended(side, info); });
+    }
+    connect(measurer, &LoudnessMeter::measured, this, &LoudnessMatching::measured);
+    connect(measurer, &LoudnessMeter::failed, this, &LoudnessMatching::failed);
+    connect(&frm, &TfrmMusik::optionsChanged, this, &LoudnessMatching::optionsChanged);
+
+    addStripLabels();
+    watchChoices();
+    saveTimer.setSingleShot(true);
+    connect(&saveTimer, &QTimer::timeout, this, &LoudnessMatching::saveCache);
+    for (const Side& side : sides)
+        measureFilesOf(side);
+}
+
+void LoudnessMatching::addStripLabels() {
     // A label of our own on each strip. A slot's strip is full with its bar and time, so the
     // text sits inside the bar's right end, as a bar's own text would; a list's has room
     // right of its time.
@@ -62,52 +103,27 @@ LoudnessMatching::LoudnessMatching(TfrmMusik& frm)
         label->hide();
         strips.emplace_back(d.caption, label);
     }
+}
 
-    for (Side& side : sides) {
-        side.followedTarget = frm.options.*side.target;
-        // Open asks for the gain, so a file measured before plays at it from its first sample.
-        side.player->setFileGainLookup([this, &side](const QString& source) {
-            side.fileGain = gainFor(side, source).value_or(0);
-            return side.fileGain;
-        });
-        connect(side.player, &MediaPlayer::playStarted, this,
-                [this, &side](const PlayInfo& info) { started(side, info); });
-        connect(side.player, &MediaPlayer::playEnded, this,
-                [this, &side](const PlayInfo& info) { ended(side, info); });
-    }
-    connect(measurer, &LoudnessMeter::measured, this, &LoudnessMatching::measured);
-    connect(measurer, &LoudnessMeter::failed, this, &LoudnessMatching::failed);
-    connect(&frm, &TfrmMusik::optionsChanged, this, &LoudnessMatching::optionsChanged);
-
+void LoudnessMatching::watchChoices() {
     // A slot's file is measured once chosen: after its chooser's handler, and whenever its
     // edit shows a new name.
-    const std::pair<QString TfrmMusik::*, std::pair<QPushButton*, Edit*>> slotControls[] = {
-        {&TfrmMusik::EroeffnungFileName, {frm.btnAuswahlEroeffnung, frm.edtEroeffnung}},
-        {&TfrmMusik::EinrittFileName, {frm.btnAuswahlEinritt, frm.edtEinritt}},
-        {&TfrmMusik::SiegerFileName, {frm.btnAuswahlSieger, frm.edtSieferfanfare}},
-        {&TfrmMusik::EhrenrundeFileName, {frm.btnAuswahlEhrenrunde, frm.edtEhrenrunde}}};
-    for (const auto& [field, controls] : slotControls) {
-        auto measureSlot = [this, field = field] {
-            if (this->frm.options.loudnessSingles) measure(this->frm.*field);
+    for (const SlotChoice& slot : slotChoices(frm)) {
+        auto measureSlot = [this, file = slot.file] {
+            if (frm.options.loudnessSingles) measure(frm.*file);
         };
-        connect(controls.first, &QPushButton::clicked, this, measureSlot);
-        connect(controls.second, &QLineEdit::textChanged, this, measureSlot);
+        connect(slot.chooser, &QPushButton::clicked, this, measureSlot);
+        connect(slot.edit, &QLineEdit::textChanged, this, measureSlot);
     }
     // A list's songs are measured as they come: created, appended, loaded or restored.
     for (ListBox* list : {frm.ListBox1, frm.ListBox2}) {
         connect(list->model(), &QAbstractItemModel::rowsInserted, this,
                 [this, list](const QModelIndex&, int first, int last) {
-                    if (!this->frm.options.loudnessMusic) return;
+                    if (!frm.options.loudnessMusic) return;
                     for (int row = first; row <= last; ++row)
                         measure(list->item(row)->text());
                 });
     }
-
-    saveTimer.setSingleShot(true);
-    saveTimer.setInterval(saveDelayMs);
-    connect(&saveTimer, &QTimer::timeout, this, &LoudnessMatching::saveCache);
-    for (const Side& side : sides)
-        measureFilesOf(side);
 }
 
 LoudnessMatching::~LoudnessMatching() {
@@ -125,9 +141,8 @@ std::optional<double> LoudnessMatching::gainFor(const Side& side, const QString&
 void LoudnessMatching::measureFilesOf(const Side& side) {
     if (!(frm.options.*side.target)) return;
     if (side.player == frm.MediaPlayer1) {
-        for (const QString* file : {&frm.EroeffnungFileName, &frm.EinrittFileName,
-                                    &frm.SiegerFileName, &frm.EhrenrundeFileName})
-            measure(*file);
+        for (const SlotChoice& slot : slotChoices(frm))
+            measure(frm.*slot.file);
         return;
     }
     for (const ListBox* list : {frm.ListBox1, frm.ListBox2})
@@ -164,7 +179,10 @@ void LoudnessMatching::measured(const QString& path, const FileStamp& stamp,
     qCDebug(lcMixing) << "gemessen:" << path << loudness.integratedLufs << "LUFS"
                       << loudness.truePeakDb << "dBTP";
     cache.store(path, stamp, loudness);
-    if (!saveTimer.isActive()) saveTimer.start();
+    if (measurer->idle())
+        saveTimer.start(saveDelayMs);
+    else if (!saveTimer.isActive())
+        saveTimer.start(batchSaveMs);
     for (Side& side : sides)
         if (side.playing && side.source == path) follow(side);
 }

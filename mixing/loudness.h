@@ -54,6 +54,9 @@ private:
         QLabel* shownOn = nullptr; // the gain label on the running play's strip
     };
 
+    void addStripLabels();
+    // Measures a slot's file once chosen and a list's songs as they come.
+    void watchChoices();
     // The gain of `source` on `side`: nothing while matching is off or the file unmeasured.
     std::optional<double> gainFor(const Side& side, const QString& source) const;
     void measureFilesOf(const Side& side);

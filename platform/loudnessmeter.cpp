@@ -71,9 +71,6 @@ std::optional<Loudness> measureLoudness(const QString& path, QString& cause,
 
 LoudnessMeter::LoudnessMeter(QObject* parent) : QObject(parent), pool(new QThreadPool(this)) {
     pool->setMaxThreadCount(1);
-    // A list of a thousand songs is measured once, in the background, for hours if need be;
-    // its thread must never keep a player's decoder from the processor.
-    pool->setThreadPriority(QThread::LowestPriority);
 }
 
 LoudnessMeter::~LoudnessMeter() {
@@ -105,7 +102,8 @@ void LoudnessMeter::startNext() {
     waiting.pop_front();
     waitingSet.remove(running);
     pool->start([this, path = running, cancelled = cancelled] {
-        // QThread's lowest priority does not lower a normal thread on Linux; its nice value does.
+        // A list of a thousand songs is measured once, in the background, for hours if need
+        // be; it must never keep a player's decoder from the processor.
         setpriority(PRIO_PROCESS, gettid(), 10);
         const FileStamp stamp = FileStamp::of(path);
         QString cause;

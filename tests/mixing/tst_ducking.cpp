@@ -5,6 +5,8 @@
 #include "mixview.h"
 #include "support/audio_fixtures.h"
 
+#include <algorithm>
+
 namespace {
 constexpr double background = 300;
 constexpr double title = 1000;
@@ -104,6 +106,16 @@ void TestDucking::backgroundStepsAsideForATitle() {
     // Down within 300 ms of the title's first note; judged until just before its end.
     const double during = r.steadyLevel(background, onset + ms(350), ended - ms(150));
     QVERIFY2(std::abs(dB(during / before) + duckDb) < 1.0, qPrintable(levels));
+    // Back up gently: a quarter second after the return begins it is still well below.
+    if (duckDb > 0) {
+        const std::vector<double> windows = r.levels(background, ended - ms(300), r.size(), 20);
+        const auto rising = std::find_if(windows.begin(), windows.end(),
+                                         [&](double level) { return dB(level / during) > 1.0; });
+        QVERIFY2(rising != windows.end(), qPrintable(levels));
+        const int64_t back = ended - ms(300) + ms(20) * (rising - windows.begin());
+        const double returning = r.steadyLevel(background, back + ms(250), back + ms(450));
+        QVERIFY2(dB(returning / before) < -2.0, qPrintable(levels));
+    }
 }
 
 void TestDucking::sliderMovedWhileDuckedKeepsItsEffect() {
