@@ -3,10 +3,12 @@
 
 #include "app/families.h"
 #include "desk/desk.h"
+#include "mixing/ducking.h"
+#include "mixing/loudness.h"
 #include "platform/application.h"
 #include "platform/mediaplayer.h"
-#include "playlog/playlog.h"
 #include "platform/pathbytes.h"
+#include "playlog/playlog.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -26,6 +28,8 @@ TfrmMusik::TfrmMusik(QWidget* parent) : QWidget(parent) {
     SaveDialog1->setInitialDir(Application::programFolder());
     OpenDialog1->setInitialDir(Application::programFolder());
     desk = new Desk(*this);
+    new Ducking(*this);
+    new LoudnessMatching(*this);
 }
 
 TfrmMusik::~TfrmMusik() {

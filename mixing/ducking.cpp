@@ -1,0 +1,34 @@
+// Ducking of the continuous player under a single title.
+#include "mixing/ducking.h"
+
+#include "app/musik.h"
+#include "platform/log.h"
+#include "platform/mediaplayer.h"
+
+Ducking::Ducking(TfrmMusik& frm) : QObject(&frm), frm(frm), music(frm.MediaPlayer2) {
+    connect(frm.MediaPlayer1, &MediaPlayer::playStarted, this, &Ducking::titleStarted);
+    connect(frm.MediaPlayer1, &MediaPlayer::playEnded, this, &Ducking::titleEnded);
+    connect(&frm, &TfrmMusik::optionsChanged, this, &Ducking::apply);
+}
+
+void Ducking::titleStarted(const PlayInfo& info) {
+    titleSounds = true;
+    titleStart = info.started;
+    apply();
+}
+
+void Ducking::titleEnded(const PlayInfo& info) {
+    // The end of a play that a newer one replaced leaves the newer one ducking.
+    if (info.started != titleStart) return;
+    titleSounds = false;
+    apply();
+}
+
+void Ducking::apply() {
+    const double wanted = titleSounds ? -double(frm.options.duckDb) : 0.0;
+    if (wanted == appliedDb) return;
+    const int rampMs = wanted < appliedDb ? downMs : upMs;
+    qCDebug(lcMixing) << "Hintergrund" << wanted << "dB über" << rampMs << "ms";
+    music->setDuckGain(wanted, rampMs);
+    appliedDb = wanted;
+}

@@ -1,0 +1,148 @@
+// Ducking as heard at the sound server, with a background tone and a title of another tone:
+// the background drops by the set dB while the title sounds and returns after its end, an
+// early Stop, a Stop with a fade and a failed start; 0 dB leaves it alone, and a slider moved
+// while ducked keeps its effect.
+#include "mixview.h"
+#include "support/audio_fixtures.h"
+
+#include <algorithm>
+
+namespace {
+constexpr double background = 300;
+constexpr double title = 1000;
+
+enum class Ending { End, Stop, FadedStop, Failed };
+
+ToneFile backgroundTone() {
+    ToneSpec spec;
+    spec.frequency = background;
+    spec.durationMs = 7000;
+    spec.amplitude = 0.3;
+    return toneFile(spec);
+}
+
+// The window with the background tone playing from its list at full volume.
+void startBackground(TfrmMusik& frm, int duckDb) {
+    frm.show();
+    frm.TrackBarPlayer1->setValue(400);
+    frm.TrackBarPlayer2->setValue(1000);
+    setMixing(frm, std::nullopt, std::nullopt, duckDb);
+    makeBackgroundList(frm, {backgroundTone().path});
+    doubleClickItem(frm.ListBox1, 0);
+    QTRY_VERIFY(frm.MediaPlayer2->Position() > 700);
+}
+
+QString levelsText(const Recording& r, int64_t from) {
+    QString text;
+    for (double level : r.levels(background, from, r.size(), 100))
+        text += QString::number(dB(level), 'f', 1) + ' ';
+    return text;
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Ending)
+
+class TestDucking : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void backgroundStepsAsideForATitle_data();
+    void backgroundStepsAsideForATitle();
+    void sliderMovedWhileDuckedKeepsItsEffect();
+
+private:
+    Recorder rec;
+};
+
+void TestDucking::initTestCase() {
+    QVERIFY2(rec.start(), "parec records nothing");
+}
+
+void TestDucking::backgroundStepsAsideForATitle_data() {
+    QTest::addColumn<int>("duckDb");
+    QTest::addColumn<Ending>("ending");
+    QTest::newRow("12 dB, title ends") << 12 << Ending::End;
+    QTest::newRow("20 dB, early Stop") << 20 << Ending::Stop;
+    QTest::newRow("6 dB, Stop with a fade") << 6 << Ending::FadedStop;
+    QTest::newRow("12 dB, failed start") << 12 << Ending::Failed;
+    QTest::newRow("0 dB, title ends") << 0 << Ending::End;
+}
+
+void TestDucking::backgroundStepsAsideForATitle() {
+    QFETCH(int, duckDb);
+    QFETCH(Ending, ending);
+    ProgramFolder folder;
+    TfrmMusik frm;
+    startBackground(frm, duckDb);
+    frm.SiegerFileName = ending == Ending::Failed ? corruptMp3File() : tone(title, 1500).path;
+    if (ending == Ending::FadedStop) frm.MediaPlayer1->setStopFade(500);
+    QString boxText;
+    if (ending == Ending::Failed) acceptNextMessageBox(nullptr, &boxText);
+
+    const int64_t click = rec.now();
+    QTest::mouseClick(frm.btnPlaySieger, Qt::LeftButton);
+    if (ending == Ending::Stop || ending == Ending::FadedStop) {
+        QTRY_VERIFY(frm.MediaPlayer1->Position() > 900);
+        QTest::mouseClick(frm.btnStopSiegerf, Qt::LeftButton);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(frm.MediaPlayer1->DeviceID() == 0, 10000);
+    const int64_t ended = rec.now();
+    const Recording r = recordedUntil(rec, 1700);
+    QTest::mouseClick(frm.btnMediaplayer2Stop, Qt::LeftButton);
+
+    const QString levels = levelsText(r, click - ms(600));
+    const double before = r.steadyLevel(background, click - ms(600), click - ms(50));
+    QVERIFY2(before > 0.2, qPrintable(levels));
+    const double after = r.steadyLevel(background, ended + ms(1200), ended + ms(1700));
+    QVERIFY2(std::abs(dB(after / before)) < 1.0, qPrintable(levels));
+    if (ending == Ending::Failed) {
+        QVERIFY(!boxText.isEmpty());
+        QVERIFY2(std::abs(dB(r.steadyLevel(background, click, ended) / before)) < 1.0,
+                 qPrintable(levels));
+        return;
+    }
+    const int64_t onset = r.toneOnset(title, click, 0.05);
+    QVERIFY(onset >= 0 && ended - onset > ms(800));
+    // Down within 300 ms of the title's first note; judged until just before its end.
+    const double during = r.steadyLevel(background, onset + ms(350), ended - ms(150));
+    QVERIFY2(std::abs(dB(during / before) + duckDb) < 1.0, qPrintable(levels));
+    // Back up gently: a quarter second after the return begins it is still well below.
+    if (duckDb > 0) {
+        const std::vector<double> windows = r.levels(background, ended - ms(300), r.size(), 20);
+        const auto rising = std::find_if(windows.begin(), windows.end(),
+                                         [&](double level) { return dB(level / during) > 1.0; });
+        QVERIFY2(rising != windows.end(), qPrintable(levels));
+        const int64_t back = ended - ms(300) + ms(20) * (rising - windows.begin());
+        const double returning = r.steadyLevel(background, back + ms(250), back + ms(450));
+        QVERIFY2(dB(returning / before) < -2.0, qPrintable(levels));
+    }
+}
+
+void TestDucking::sliderMovedWhileDuckedKeepsItsEffect() {
+    ProgramFolder folder;
+    TfrmMusik frm;
+    startBackground(frm, 12);
+    frm.SiegerFileName = tone(title, 2500).path;
+    const int64_t click = rec.now();
+    QTest::mouseClick(frm.btnPlaySieger, Qt::LeftButton);
+    QTRY_VERIFY(frm.MediaPlayer1->Position() > 1000);
+    QCOMPARE(frm.TrackBarPlayer2->value(), 1000); // ducking moves no slider
+    const int64_t moved = rec.now();
+    frm.TrackBarPlayer2->setValue(500);
+    QTRY_VERIFY_WITH_TIMEOUT(frm.MediaPlayer1->DeviceID() == 0, 10000);
+    const int64_t ended = rec.now();
+    const Recording r = recordedUntil(rec, 1700);
+    QTest::mouseClick(frm.btnMediaplayer2Stop, Qt::LeftButton);
+    QCOMPARE(frm.TrackBarPlayer2->value(), 500);
+
+    const QString levels = levelsText(r, click - ms(600));
+    const double before = r.steadyLevel(background, click - ms(600), click - ms(50));
+    const double under = r.steadyLevel(background, moved + ms(100), ended - ms(150));
+    const double after = r.steadyLevel(background, ended + ms(1200), ended + ms(1700));
+    // Half the volume is 6 dB, under the title and after it.
+    QVERIFY2(std::abs(dB(under / before) + 18) < 1.0, qPrintable(levels));
+    QVERIFY2(std::abs(dB(after / before) + 6) < 1.0, qPrintable(levels));
+}
+
+MUSIK_TEST_MAIN(TestDucking)
+#include "tst_ducking.moc"

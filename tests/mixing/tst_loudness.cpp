@@ -1,0 +1,256 @@
+// Loudness matching as heard at the sound server: files made at -30, -20 and -10 LUFS play at
+// their player's target from the first sample, the strip shows the gain, a file that would
+// clip is held under -1 dBFS, a file that starts unmeasured ramps in once measured, and the
+// cache carries the measurements over a restart and past a damaged file.
+#include "mixview.h"
+#include "support/loudness_fixtures.h"
+
+#include <QSignalSpy>
+
+namespace {
+enum Side { Singles, Music };
+
+// Starts `file`'s play on `side` and returns the frame index of the moment before.
+int64_t startPlay(TfrmMusik& frm, Recorder& rec, Side side) {
+    const int64_t start = rec.now();
+    if (side == Singles)
+        QTest::mouseClick(frm.btnPlaySieger, Qt::LeftButton);
+    else
+        doubleClickItem(frm.ListBox1, 0);
+    return start;
+}
+
+void stopPlay(TfrmMusik& frm, Side side) {
+    QTest::mouseClick(side == Singles ? frm.btnStopSiegerf : frm.btnMediaplayer2Stop,
+                      Qt::LeftButton);
+}
+
+MediaPlayer* playerOf(TfrmMusik& frm, Side side) {
+    return side == Singles ? frm.MediaPlayer1 : frm.MediaPlayer2;
+}
+
+const char* stripOf(Side side) {
+    return side == Singles ? "Panel12" : "Panel5";
+}
+
+// The tone's steady level in dBFS, which for these sines is their loudness, per 100 ms.
+std::vector<double> tonedB(const Recording& r, int64_t from, int64_t to) {
+    std::vector<double> out;
+    for (int64_t at = from; at + ms(100) <= to; at += ms(100))
+        out.push_back(dB(r.steadyLevel(1000, at, at + ms(100))));
+    return out;
+}
+
+QString levelsText(const Recording& r, int64_t from) {
+    QString text;
+    for (double level : tonedB(r, from, r.size()))
+        text += QString::number(level, 'f', 1) + ' ';
+    return text;
+}
+} // namespace
+
+class TestLoudness : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void playsAtTheTarget_data();
+    void playsAtTheTarget();
+    void peakStaysUnderMinusOneDbfs();
+    void unmeasuredFileRampsToTheTarget_data();
+    void unmeasuredFileRampsToTheTarget();
+    void measurementsSurviveARestart();
+    void damagedCacheIsRebuiltQuietly();
+
+private:
+    Recorder rec;
+};
+
+void TestLoudness::initTestCase() {
+    QVERIFY2(rec.start(), "parec records nothing");
+}
+
+void TestLoudness::playsAtTheTarget_data() {
+    QTest::addColumn<int>("side");
+    QTest::addColumn<double>("made");
+    QTest::addColumn<double>("targetOrNan"); // NaN: matching off
+    QTest::addColumn<QString>("text");
+    const double off = std::nan("");
+    QTest::newRow("single -30 to -20") << int(Singles) << -30.0 << -20.0 << "+10 dB";
+    QTest::newRow("single -20 to -20") << int(Singles) << -20.0 << -20.0 << "0 dB";
+    QTest::newRow("single -10 to -20")
+        << int(Singles) << -10.0 << -20.0 << QString::fromUtf8("−10 dB");
+    QTest::newRow("single, off") << int(Singles) << -10.0 << off << QString();
+    QTest::newRow("song -30 to -14") << int(Music) << -30.0 << -14.0 << "+16 dB";
+    QTest::newRow("song -10 to -25") << int(Music) << -10.0 << -25.0 << QString::fromUtf8("−15 dB");
+    QTest::newRow("song, off") << int(Music) << -30.0 << off << QString();
+}
+
+void TestLoudness::playsAtTheTarget() {
+    QFETCH(int, side);
+    QFETCH(double, made);
+    QFETCH(double, targetOrNan);
+    QFETCH(QString, text);
+    const std::optional<double> target =
+        std::isnan(targetOrNan) ? std::nullopt : std::optional(targetOrNan);
+    ProgramFolder folder;
+    TfrmMusik frm;
+    frm.show();
+    frm.TrackBarPlayer1->setValue(1000);
+    frm.TrackBarPlayer2->setValue(1000);
+    // The other player's target is set too: each player follows its own.
+    if (side == Singles)
+        setMixing(frm, target, -40);
+    else
+        setMixing(frm, -40, target);
+    const ToneFile file = loudnessTone(made, 2500);
+    if (side == Singles)
+        chooseSlotFile(frm.btnAuswahlSieger, file.path);
+    else
+        makeBackgroundList(frm, {file.path});
+    QTRY_VERIFY_WITH_TIMEOUT(meterOf(frm).idle(), 20000);
+
+    const int64_t start = startPlay(frm, rec, Side(side));
+    QTRY_VERIFY(playerOf(frm, Side(side))->Position() > 1800);
+    QCOMPARE(stripText(frm, stripOf(Side(side))), text);
+    const Recording r = recordedUntil(rec, 0);
+    stopPlay(frm, Side(side));
+    QTRY_COMPARE(stripText(frm, stripOf(Side(side))), QString());
+
+    const int64_t onset = r.toneOnset(1000, start, 0.01);
+    QVERIFY(onset >= 0);
+    // From the first note on: a measured file needs no ramp.
+    const double heard = recordedLoudness(r, onset + ms(50), onset + ms(1500));
+    const double expected = target.value_or(made);
+    QVERIFY2(std::abs(heard - expected) < 1.0, qPrintable(levelsText(r, onset)));
+}
+
+void TestLoudness::peakStaysUnderMinusOneDbfs() {
+    ProgramFolder folder;
+    TfrmMusik frm;
+    frm.show();
+    frm.TrackBarPlayer1->setValue(1000);
+    setMixing(frm, -5, std::nullopt);
+    chooseSlotFile(frm.btnAuswahlSieger, burstTone(3000).path);
+    QTRY_VERIFY_WITH_TIMEOUT(meterOf(frm).idle(), 20000);
+    const int64_t start = startPlay(frm, rec, Singles);
+    QTRY_VERIFY_WITH_TIMEOUT(frm.MediaPlayer1->DeviceID() == 0, 10000);
+    const Recording r = recordedUntil(rec, 300);
+    const double peak = recordedPeakDb(r, start, r.size());
+    // Held at the ceiling: not over it, and not far under it either.
+    QVERIFY2(peak <= -1.0 + 0.05 && peak > -3.0, qPrintable(QString::number(peak)));
+    QVERIFY(recordedLoudness(r, start, r.size()) < -15);
+}
+
+void TestLoudness::unmeasuredFileRampsToTheTarget_data() {
+    QTest::addColumn<int>("side");
+    QTest::addColumn<double>("made");
+    QTest::addColumn<double>("target");
+    // The slot's file changed after it was measured: the old measurement must not be used.
+    QTest::newRow("changed single") << int(Singles) << -10.0 << -20.0;
+    // Matching switched on while the song plays.
+    QTest::newRow("song, switched on") << int(Music) << -30.0 << -20.0;
+}
+
+void TestLoudness::unmeasuredFileRampsToTheTarget() {
+    QFETCH(int, side);
+    QFETCH(double, made);
+    QFETCH(double, target);
+    ProgramFolder folder;
+    TfrmMusik frm;
+    frm.show();
+    frm.TrackBarPlayer1->setValue(1000);
+    frm.TrackBarPlayer2->setValue(1000);
+    const QString path = folder.file("titel.mp3");
+    if (side == Singles) {
+        setMixing(frm, target, std::nullopt);
+        // Measured as a -30 LUFS file, then replaced by one as long, of another loudness.
+        QVERIFY(QFile::copy(loudnessTone(-30, 5000).path, path));
+        chooseSlotFile(frm.btnAuswahlSieger, path);
+        QTRY_VERIFY_WITH_TIMEOUT(meterOf(frm).idle(), 20000);
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::copy(loudnessTone(made, 5000).path, path));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(60),
+                              QFileDevice::FileModificationTime));
+    } else {
+        QVERIFY(QFile::copy(loudnessTone(made, 5000).path, path));
+        makeBackgroundList(frm, {path});
+    }
+    const int64_t start = startPlay(frm, rec, Side(side));
+    QTRY_VERIFY(playerOf(frm, Side(side))->Position() > 300);
+    if (side == Music) setMixing(frm, std::nullopt, target);
+    QTRY_VERIFY_WITH_TIMEOUT(playerOf(frm, Side(side))->Position() > 4500, 10000);
+    QVERIFY(!stripText(frm, stripOf(Side(side))).isEmpty());
+    const Recording r = recordedUntil(rec, 0);
+    stopPlay(frm, Side(side));
+
+    const int64_t onset = r.toneOnset(1000, start, 0.01);
+    QVERIFY(onset >= 0);
+    const QString levels = levelsText(r, onset);
+    // Its own level until measured, the target at the end, and a ramp between, not a jump.
+    const std::vector<double> steps = tonedB(r, onset + ms(20), onset + ms(4400));
+    QVERIFY2(std::abs(dB(r.steadyLevel(1000, onset + ms(20), onset + ms(200))) - made) < 1.0,
+             qPrintable(levels));
+    QVERIFY2(std::abs(recordedLoudness(r, onset + ms(3800), onset + ms(4400)) - target) < 1.0,
+             qPrintable(levels));
+    const double rising = made < target ? 1 : -1;
+    const auto moved = std::find_if(steps.begin(), steps.end(),
+                                    [&](double level) { return (level - made) * rising > 1.0; });
+    const auto arrived = std::find_if(steps.begin(), steps.end(),
+                                      [&](double level) { return std::abs(level - target) < 1.0; });
+    QVERIFY2(moved != steps.end() && arrived - moved >= 5, qPrintable(levels));
+}
+
+void TestLoudness::measurementsSurviveARestart() {
+    ProgramFolder folder;
+    const QString path = loudnessTone(-30, 2500).path;
+    {
+        TfrmMusik frm;
+        frm.show();
+        setMixing(frm, -20, std::nullopt);
+        chooseSlotFile(frm.btnAuswahlSieger, path);
+        QTRY_VERIFY_WITH_TIMEOUT(meterOf(frm).idle(), 20000);
+        frm.close();
+    }
+    QVERIFY(folder.read("lautheit.dat").contains(path.toUtf8()));
+
+    TfrmMusik frm;
+    frm.show();
+    frm.TrackBarPlayer1->setValue(1000);
+    QCOMPARE(frm.SiegerFileName, path);
+    QSignalSpy measured(&meterOf(frm), &LoudnessMeter::measured);
+    const int64_t start = startPlay(frm, rec, Singles);
+    QTRY_VERIFY(frm.MediaPlayer1->Position() > 1500);
+    QCOMPARE(stripText(frm, "Panel12"), QString("+10 dB"));
+    const Recording r = recordedUntil(rec, 0);
+    stopPlay(frm, Singles);
+    QVERIFY(meterOf(frm).idle());
+    QCOMPARE(measured.count(), 0);
+    const int64_t onset = r.toneOnset(1000, start, 0.01);
+    QVERIFY(onset >= 0);
+    const double heard = recordedLoudness(r, onset + ms(50), onset + ms(1200));
+    QVERIFY2(std::abs(heard + 20) < 1.0, qPrintable(levelsText(r, onset)));
+}
+
+void TestLoudness::damagedCacheIsRebuiltQuietly() {
+    ProgramFolder folder;
+    const QString path = loudnessTone(-20, 1000).path;
+    folder.write("hufklang.INI",
+                 "[Musik]\r\nSieger=" + path.toUtf8() + "\r\nLautheitEinzeltitel=-23\r\n");
+    folder.write("lautheit.dat", QByteArray("\x7f"
+                                            "ELF\x02\x01\x01\0\0\0garbage\n\n\t\t\t",
+                                            20));
+    NoModalGuard guard;
+    {
+        TfrmMusik frm;
+        frm.show();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            meterOf(frm).idle() && folder.read("lautheit.dat").contains(path.toUtf8()), 20000);
+    }
+    QCOMPARE(guard.seen, QString());
+    QVERIFY(folder.read("lautheit.dat").startsWith("Hufklang Lautheit 1\n"));
+}
+
+MUSIK_TEST_MAIN(TestLoudness)
+#include "tst_loudness.moc"
