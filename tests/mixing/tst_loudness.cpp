@@ -136,8 +136,8 @@ void TestLoudness::peakStaysUnderMinusOneDbfs() {
     QTRY_VERIFY_WITH_TIMEOUT(frm.MediaPlayer1->DeviceID() == 0, 10000);
     const Recording r = recordedUntil(rec, 300);
     const double peak = recordedPeakDb(r, start, r.size());
-    // Held at the ceiling: not over it, and not far under it either.
-    QVERIFY2(peak <= -1.0 + 0.05 && peak > -3.0, qPrintable(QString::number(peak)));
+    // Raised to the ceiling, from about -6 dBFS, and not over it.
+    QVERIFY2(peak <= -1.0 + 0.05 && peak > -2.0, qPrintable(QString::number(peak)));
     QVERIFY(recordedLoudness(r, start, r.size()) < -15);
 }
 

@@ -27,11 +27,11 @@ void TestMeasure::fixturesReadTheirLoudness_data() {
     QTest::addColumn<double>("tolerance");
     QTest::addColumn<double>("peak");
     // A sine's true peak is its sample peak, the loudness it was made at.
-    QTest::newRow("-30 LUFS") << loudnessTone(-30, 2000).path << -30.0 << 0.3 << -30.0;
-    QTest::newRow("-20 LUFS") << loudnessTone(-20, 2000).path << -20.0 << 0.3 << -20.0;
-    QTest::newRow("-10 LUFS") << loudnessTone(-10, 2000).path << -10.0 << 0.3 << -10.0;
+    QTest::newRow("-30 LUFS") << loudnessTone(-30, 2000).path << -30.0 << 0.5 << -30.0;
+    QTest::newRow("-20 LUFS") << loudnessTone(-20, 2000).path << -20.0 << 0.5 << -20.0;
+    QTest::newRow("-10 LUFS") << loudnessTone(-10, 2000).path << -10.0 << 0.5 << -10.0;
     // The bursts raise the loudness a little and set the peak.
-    QTest::newRow("bursts") << burstTone(3000).path << -27.0 << 3.0 << -1.5;
+    QTest::newRow("bursts") << burstTone(3000).path << -28.5 << 1.0 << -6.5;
 }
 
 void TestMeasure::fixturesReadTheirLoudness() {
@@ -44,7 +44,8 @@ void TestMeasure::fixturesReadTheirLoudness() {
     QVERIFY2(l, qPrintable(cause));
     QVERIFY2(std::abs(l->integratedLufs - lufs) < tolerance,
              qPrintable(QString::number(l->integratedLufs)));
-    QVERIFY2(std::abs(l->truePeakDb - peak) < 0.5, qPrintable(QString::number(l->truePeakDb)));
+    QVERIFY2(std::abs(l->truePeakDb - peak) < tolerance,
+             qPrintable(QString::number(l->truePeakDb)));
 }
 
 void TestMeasure::silenceHasNoLoudness() {

@@ -56,7 +56,7 @@ ToneFile burstTone(int durationMs) {
     const int rate = 44100;
     std::vector<float> mono(size_t(int64_t(durationMs) * rate / 1000));
     const double quiet = std::pow(10.0, -30.0 / 20);
-    const double loud = std::pow(10.0, -1.5 / 20);
+    const double loud = std::pow(10.0, -6.0 / 20);
     const int burst = rate / 200; // 5 ms under a Hann window, so the encoder keeps its peak
     for (size_t i = 0; i < mono.size(); ++i) {
         const double phase = 2 * std::numbers::pi * 1000 * double(i) / rate;

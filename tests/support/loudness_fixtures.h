@@ -10,7 +10,7 @@ class Recording;
 
 // A 1 kHz stereo sine made with sox at `lufs` (its loudness equals its peak in dBFS), as MP3.
 ToneFile loudnessTone(double lufs, int durationMs);
-// A quiet 1 kHz tone (-30 LUFS) with a short burst peaking at about -1.5 dBFS every second:
+// A quiet 1 kHz tone (-30 LUFS) with a short burst peaking at about -6 dBFS every second:
 // brought to a loud target by loudness alone, its bursts would clip.
 ToneFile burstTone(int durationMs);
 // A stereo MP3 of digital silence.
