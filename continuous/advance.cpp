@@ -121,7 +121,8 @@ void goOnAfterFailure(TfrmMusik& frm) {
                      failure);
     }
     QStringList told;
-    if (outputLost) told << failure;
+    // A lost output is told once, not again at every song that fails on it in a row.
+    if (outputLost && inARow == 1) told << failure;
     const QString passed = advance(frm, outputLost ? QStringList() : QStringList{failure});
     if (!passed.isEmpty()) told << passed;
     if (!told.isEmpty()) showFailure(frm, told.join("\n\n"));

@@ -73,9 +73,10 @@ void TestFullDisk::nothingLostOnAFullDisk() {
     if (!disk.mounted()) QSKIP(qPrintable(disk.refusal()));
 
     const ToneFile a = tone(440, 700), b = tone(660, 700), old = tone(1000, 300);
-    folder.write("hufklang.INI", ("[Musik]\r\nSieger=" + a.path + "\r\nVolumen2=800\r\nVolumen1=" +
-                                  "800\r\nHintergrundFileName=" + folder.file("hintergrund.ls") +
-                                  "\r\n[Andere]\r\nx=y\r\n")
+    // The play log answers a full disk with a box of its own, proven with its own suite.
+    folder.write("hufklang.INI", ("[Musik]\r\nProtokoll=0\r\nSieger=" + a.path +
+                                  "\r\nVolumen2=800\r\nVolumen1=" + "800\r\nHintergrundFileName=" +
+                                  folder.file("hintergrund.ls") + "\r\n[Andere]\r\nx=y\r\n")
                                      .toUtf8());
     folder.write("hintergrund.ls", (a.path + "\r\n" + b.path + "\r\n").toUtf8());
     folder.write("abend.lst", (b.path + "\r\n").toUtf8());
@@ -127,7 +128,7 @@ void TestFullDisk::nothingLostOnAFullDisk() {
         VERIFY_STATE(frm, Player::Background);
         break;
     }
-    QTRY_COMPARE(seen, box.arg(folder.path()));
+    QTRY_COMPARE(seen, box.isEmpty() ? QString() : box.arg(folder.path()));
     if (unexpected) QCOMPARE(unexpected->seen, QString());
 
     // Every file is as it was, and no temporary file is left behind.

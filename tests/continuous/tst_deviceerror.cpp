@@ -1,7 +1,7 @@
 // A device error that comes with a notice: the sound server dies mid-song. The music goes on
 // with the next song as soon as there is sound again, and only then the "Fehler" box says that
-// the output failed; a server that stays away stops the music with one box. The suite runs its
-// own sound server so that killing it disturbs no other suite.
+// the output failed; a server that stays away is told once, then the music stops. The suite runs
+// its own sound server so that killing it disturbs no other suite.
 #include "helpers.h"
 #include "support/privateserver.h"
 
@@ -76,15 +76,20 @@ void TestDeviceError::serverThatStaysAwayStopsTheMusicWithOneBox() {
     clickButton(frm.btnMediaPlayer2Start);
     QTRY_VERIFY(frm.MediaPlayer2->Position() > 200);
 
-    SeenBox box;
-    answerNextBox(&box);
+    // The lost output is told once; then, when no song can play on it, that the music stopped.
+    SeenBox lost, stopped;
+    answerNextBox(&lost);
     server.kill();
-    QTRY_VERIFY_WITH_TIMEOUT(box.seen, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(lost.seen, 15000);
+    QVERIFY2(lost.text.contains("Audioausgabe"), qPrintable(lost.text));
+    answerNextBox(&stopped);
+    QTRY_VERIFY_WITH_TIMEOUT(stopped.seen, 15000);
     QVERIFY(server.start());
-    QVERIFY2(box.text.contains("Audioausgabe") && box.text.contains("die Musik ist gestoppt"),
-             qPrintable(box.text));
+    QVERIFY2(stopped.text.contains("Audioausgabe") &&
+                 stopped.text.contains("die Musik ist gestoppt"),
+             qPrintable(stopped.text));
     VERIFY_STATE(frm, Player::Stopped);
-    // One box: nothing else waits for the operator.
+    // Nothing else waits for the operator.
     QTest::qWait(200);
     QVERIFY(!QApplication::activeModalWidget());
 }

@@ -66,9 +66,10 @@ void TestReadOnly::runOnReadOnlyFolder(const char* testFunction) {
     folder.write("hintergrund.ls", (a + "\r\n" + b + "\r\n").toUtf8());
     folder.write("pausen.ls", (b + "\r\n" + a + "\r\n").toUtf8());
     folder.write("abend.lst", (b + "\r\n").toUtf8());
+    // The play log's own refusal of such a folder is proven with its own suite.
     folder.write(
         "hufklang.INI",
-        ("[Musik]\r\nEroeffnung=" + a + "\r\nEinritt=" + b + "\r\nSieger=" + a +
+        ("[Musik]\r\nProtokoll=0\r\nEroeffnung=" + a + "\r\nEinritt=" + b + "\r\nSieger=" + a +
          "\r\nEhrenrunde=" + b + "\r\nVolumen2=300\r\nVolumen1=400\r\nHintergrundFileName=" +
          folder.file("hintergrund.ls") + "\r\nPausenFileName=" + folder.file("pausen.ls") + "\r\n")
             .toUtf8());
@@ -134,11 +135,8 @@ void TestReadOnly::songsPlayWithoutCopies() {
     QCOMPARE(frm.ListBox1->selectedIndex(), 1);
     QTest::mouseClick(frm.btnMediaplayer2Stop, Qt::LeftButton);
     VERIFY_STATE(frm, Player::Stopped);
-    // The one box: the play log cannot write the first song's row, and says so once.
-    QTRY_VERIFY(!guard.seen.isEmpty());
-    QCOMPARE(guard.seen, "MP3: Das Protokoll " + childFolder() + "/Protokoll " +
-                             QDate::currentDate().toString("yyyy-MM-dd") +
-                             ".csv kann nicht geschrieben werden: keine Schreibberechtigung.\n");
+    QCoreApplication::processEvents();
+    QCOMPARE(guard.seen, QString());
 }
 
 void TestReadOnly::writesReportWithoutLoss() {
