@@ -160,4 +160,4 @@ void TestSpecialFiles::hugeLinesKeptShownShortAndPassedOver() {
 }
 
 MUSIK_TEST_MAIN(TestSpecialFiles)
-#include "tst_specialfiles.moc"
+#include "tst_nonregularfiles.moc"
