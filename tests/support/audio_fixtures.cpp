@@ -16,15 +16,6 @@ QTemporaryDir& folder() {
     return dir;
 }
 
-void run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        qFatal("%s %s failed: %s", qPrintable(program), qPrintable(args.join(' ')),
-               p.readAll().constData());
-}
-
 // Counts MPEG audio frames after any ID3v2 tag; a Xing/Info frame is not counted.
 int64_t countFrames(const QByteArray& data, int* samplesPerFrame) {
     static const int bitrates[2][16] = {
@@ -93,9 +84,9 @@ ToneFile toneFile(const ToneSpec& spec) {
     const QString wav = folder().filePath(name + ".wav");
     const QString mp3 = folder().filePath(name + ".mp3");
     const int64_t samples = int64_t(spec.durationMs) * spec.sampleRate / 1000;
-    run("sox", {"-r", QString::number(spec.sampleRate), "-c", QString::number(spec.channels), "-n",
-                "-b", "16", wav, "synth", QString("%1s").arg(samples), "sine",
-                QString::number(spec.frequency), "vol", QString::number(spec.amplitude)});
+    runTool("sox", {"-r", QString::number(spec.sampleRate), "-c", QString::number(spec.channels),
+                    "-n", "-b", "16", wav, "synth", QString("%1s").arg(samples), "sine",
+                    QString::number(spec.frequency), "vol", QString::number(spec.amplitude)});
     QStringList lame{"--quiet", "--resample", QString::number(spec.sampleRate / 1000.0)};
     lame << "-m" << (spec.channels == 1 ? "m" : "j");
     if (spec.encoding == Encoding::Cbr) lame << "-b" << QString::number(spec.bitrate);
@@ -105,7 +96,7 @@ ToneFile toneFile(const ToneSpec& spec) {
     if (spec.encoding == Encoding::Abr) lame << "--abr" << QString::number(spec.bitrate);
     if (!spec.lameTag) lame << "-t";
     lame << wav << mp3;
-    run("lame", lame);
+    runTool("lame", lame);
     QFile::remove(wav);
     return cache[name] = describe(mp3, spec, samples);
 }
@@ -159,4 +150,13 @@ ToneFile tone(double frequency, int durationMs) {
     spec.frequency = frequency;
     spec.durationMs = durationMs;
     return toneFile(spec);
+}
+
+void runTool(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        qFatal("%s %s failed: %s", qPrintable(program), qPrintable(args.join(' ')),
+               p.readAll().constData());
 }

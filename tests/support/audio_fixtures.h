@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 enum class Encoding { Cbr, Vbr, Abr };
@@ -42,6 +43,9 @@ QString notMp3File();
 // Several tone files concatenated frame by frame into one long untagged stream of
 // `copies` times the tone (for long-file measurements without long encoding runs).
 ToneFile repeatedToneFile(const ToneSpec& spec, int copies);
+
+// Runs a fixture tool (sox, lame, flac, ...); fails the running test (qFatal) when it fails.
+void runTool(const QString& program, const QStringList& args);
 
 // The per-process folder that holds every fixture.
 QString fixtureFolder();

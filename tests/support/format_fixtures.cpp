@@ -12,15 +12,6 @@
 #include <algorithm>
 
 namespace {
-void run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        qFatal("%s %s failed: %s", qPrintable(program), qPrintable(args.join(' ')),
-               p.readAll().constData());
-}
-
 QString fixturePath(const QString& name) {
     return QDir(fixtureFolder()).filePath(name);
 }
@@ -43,19 +34,19 @@ QStringList wavOptions(Format format) {
 void encode(Format format, const QString& wav, const QString& target) {
     switch (format) {
     case Format::Mp3:
-        run("lame", {"--quiet", "-b", "128", wav, target});
+        runTool("lame", {"--quiet", "-b", "128", wav, target});
         break;
     case Format::Flac:
-        run("flac", {"-s", "-f", "-o", target, wav});
+        runTool("flac", {"-s", "-f", "-o", target, wav});
         break;
     case Format::Vorbis:
-        run("oggenc", {"-Q", "-o", target, wav});
+        runTool("oggenc", {"-Q", "-o", target, wav});
         break;
     case Format::Opus:
-        run("opusenc", {"--quiet", wav, target});
+        runTool("opusenc", {"--quiet", wav, target});
         break;
     case Format::M4a:
-        run("ffmpeg", {"-loglevel", "error", "-y", "-i", wav, "-c:a", "aac", target});
+        runTool("ffmpeg", {"-loglevel", "error", "-y", "-i", wav, "-c:a", "aac", target});
         break;
     default:
         QFile::remove(target);
@@ -126,14 +117,14 @@ ToneFile formatFile(const FormatTone& wanted) {
                            "sine",  QString::number(wanted.frequency),
                            "vol",   QString::number(wanted.amplitude)};
     if (!wanted.noise) {
-        run("sox", head + wavOptions(wanted.format) + QStringList{wav} + sine);
+        runTool("sox", head + wavOptions(wanted.format) + QStringList{wav} + sine);
     } else {
         const QString tone = fixturePath(name + "_tone.wav");
         const QString noise = fixturePath(name + "_noise.wav");
-        run("sox", head + wavOptions(Format::Wav16) + QStringList{tone} + sine);
-        run("sox", head + wavOptions(Format::Wav16) +
-                       QStringList{noise, "synth", length, "pinknoise", "vol", "0.3"});
-        run("sox", {"-m", "-v", "1", tone, "-v", "1", noise, wav});
+        runTool("sox", head + wavOptions(Format::Wav16) + QStringList{tone} + sine);
+        runTool("sox", head + wavOptions(Format::Wav16) +
+                           QStringList{noise, "synth", length, "pinknoise", "vol", "0.3"});
+        runTool("sox", {"-m", "-v", "1", tone, "-v", "1", noise, wav});
         QFile::remove(tone);
         QFile::remove(noise);
     }
@@ -158,14 +149,14 @@ QString multichannelFile(Format format, int channels, int toneChannel, double fr
     QStringList parts;
     const QString silent = fixturePath(name + "_silent.wav");
     const QString tone = fixturePath(name + "_tone.wav");
-    run("sox", {"-r", "44100", "-c", "1", "-n", "-b", "16", silent, "trim", "0", "22050s"});
-    run("sox", {"-r", "44100", "-c", "1", "-n", "-b", "16", tone, "synth", "22050s", "sine",
-                QString::number(frequency), "vol", "0.5"});
+    runTool("sox", {"-r", "44100", "-c", "1", "-n", "-b", "16", silent, "trim", "0", "22050s"});
+    runTool("sox", {"-r", "44100", "-c", "1", "-n", "-b", "16", tone, "synth", "22050s", "sine",
+                    QString::number(frequency), "vol", "0.5"});
     QStringList args{"-M"};
     for (int c = 0; c < channels; ++c)
         args << (c == toneChannel ? tone : silent);
     const QString wav = fixturePath(name + "_source.wav");
-    run("sox", args << wav);
+    runTool("sox", args << wav);
     encode(format, wav, target);
     QFile::remove(wav);
     QFile::remove(silent);
