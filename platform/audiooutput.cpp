@@ -240,6 +240,7 @@ void AudioOutput::run() {
             watchDevice(wanted);
         }
         decodeAll();
+        reportStarved();
         findEnds();
         retire();
 
@@ -389,6 +390,15 @@ void AudioOutput::decodeAll() {
         std::lock_guard lock(handoff);
         if (!incoming.empty() || quitting) return; // a new play waits for no backlog
     }
+}
+
+void AudioOutput::reportStarved() {
+    for (auto& v : voices)
+        if (const int64_t frames = v->takeStarved())
+            qCWarning(lcAudio).noquote()
+                << tr("Aussetzer von %1 ms in %2: die Dekodierung kam nicht nach")
+                       .arg(frames * 1000 / rate)
+                       .arg(v->info.source);
 }
 
 void AudioOutput::findEnds() {

@@ -104,6 +104,7 @@ private:
     void closeDevice();
     void watchDevice(const QString& wanted);
     void decodeAll();
+    void reportStarved();
     void findEnds();
     void retire();
     void publish();

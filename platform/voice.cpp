@@ -140,6 +140,8 @@ void Voice::mix(float* out, const float* gains, int frames, float* scratch, uint
     // Read before taking frames: once all is decoded, an empty ring means the play is over.
     const bool allDecoded = decoded.load(std::memory_order_acquire);
     const int n = ring.pop(scratch, frames - from);
+    if (hasBegun && !allDecoded && n < frames - from)
+        starvedFrames.fetch_add(frames - from - n, std::memory_order_relaxed);
     float* o = out + 2 * from;
     const float* g = gains + from;
     int i = 0;

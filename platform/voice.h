@@ -60,6 +60,9 @@ public:
     bool begun() const { return begunFlag.load(std::memory_order_acquire); }
     bool silent() const { return silentFlag.load(std::memory_order_acquire); }
     bool ended() const { return endedFlag.load(std::memory_order_acquire); }
+    // Frames the callback found missing since the last call while the file still had sound
+    // to give: a dropout of our own making, not the sound server's.
+    int64_t takeStarved() { return starvedFrames.exchange(0, std::memory_order_relaxed); }
     // Frames still to sound once every frame is decoded; -1 before.
     int64_t remaining() const;
 
@@ -97,6 +100,7 @@ private:
     std::atomic<uint64_t> fileGainRequest;
     std::atomic<bool> endClaimed{false};
     std::atomic<int64_t> consumedFrames{0};
+    std::atomic<int64_t> starvedFrames{0};
     std::atomic<int64_t> totalFrames{-1};
     std::atomic<bool> decoded{false};
     std::atomic<bool> begunFlag{false};

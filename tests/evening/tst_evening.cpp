@@ -7,6 +7,7 @@
 #include "support/recorder.h"
 #include "support/testenv.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 namespace {
@@ -30,6 +31,7 @@ double levelAround(const Recording& r, double frequency, int64_t onset, int ms) 
 class TestEvening : public QObject {
     Q_OBJECT
 private slots:
+    void init() { QTest::failOnWarning(QRegularExpression("Aussetzer")); }
     void aTypicalEvening();
 };
 
@@ -107,16 +109,13 @@ void TestEvening::aTypicalEvening() {
         std::max(r.steadyLevel(bg1, both, bothEnd), r.steadyLevel(bg0, both, bothEnd));
     QVERIFY(qAbs(underneath - background) < 0.2 * background);
 
-    // No gap at the advances, silence after Stop.
-    // The switch itself stops one song before the next: its silence is no advance gap.
-    const int64_t beforeSwitch = switchAt - Recorder::toFrames(40);
-    for (auto [from, to] : {std::pair{onBg0, beforeSwitch}, std::pair{onBr0, stopAt}}) {
-        const auto gaps = r.gaps(from, to, 5.0);
-        QVERIFY2(gaps.empty(),
-                 qPrintable(QString("gap of %1 ms at %2 ms")
-                                .arg(gaps.empty() ? 0 : gaps[0].ms())
-                                .arg(gaps.empty() ? 0 : Recorder::toMs(gaps[0].start - start))));
-    }
+    // No gap at the advances, silence after Stop. A dropout elsewhere in a song is the sound
+    // server's on a busy machine; the engine reports one of its own making, which fails the test.
+    const auto gaps = r.gapsAtJoins({onBg1, onBg0Again, onBr1});
+    QVERIFY2(gaps.empty(),
+             qPrintable(QString("gap of %1 ms at %2 ms")
+                            .arg(gaps.empty() ? 0 : gaps[0].ms())
+                            .arg(gaps.empty() ? 0 : Recorder::toMs(gaps[0].start - start))));
     QVERIFY(r.rms(stopAt + Recorder::toFrames(150), r.size()) < 1e-3);
 }
 

@@ -9,6 +9,7 @@
 #include "support/testenv.h"
 
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 namespace {
@@ -20,6 +21,8 @@ class TestEngineLoad : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    // A dropout of the engine's own making fails any test; the sound server's are judged apart.
+    void init() { QTest::failOnWarning(QRegularExpression("Aussetzer")); }
     void gaplessAdvancesAndLevelsWithEveryCoreBusy();
 
 private:
@@ -56,16 +59,18 @@ void TestEngineLoad::gaplessAdvancesAndLevelsWithEveryCoreBusy() {
 
     // Six advances heard in order, each joining the song before without 5 ms of silence. (A
     // dropout elsewhere in a song is the starved sound server's, not the advance's.)
-    int64_t onset = r.toneOnset(frequencies[0], from);
-    QVERIFY(onset >= 0);
-    QStringList gaps;
+    std::vector<int64_t> onsets{r.toneOnset(frequencies[0], from)};
+    QVERIFY(onsets[0] >= 0);
     for (int k = 1; k <= 6; ++k) {
-        onset = r.toneOnset(frequencies[k % 3], onset + Recorder::toFrames(songMs / 2));
-        QVERIFY2(onset >= 0, qPrintable(QString("advance %1 not heard").arg(k)));
-        const int64_t join = onset - Recorder::toFrames(100);
-        for (const Recording::Gap& gap : r.gaps(join, onset + Recorder::toFrames(50), 5.0))
-            gaps << QString("%1 ms at advance %2").arg(gap.ms(), 0, 'f', 1).arg(k);
+        onsets.push_back(
+            r.toneOnset(frequencies[k % 3], onsets.back() + Recorder::toFrames(songMs / 2)));
+        QVERIFY2(onsets.back() >= 0, qPrintable(QString("advance %1 not heard").arg(k)));
     }
+    QStringList gaps;
+    for (const Recording::Gap& gap : r.gapsAtJoins({onsets.begin() + 1, onsets.end()}))
+        gaps << QString("%1 ms at %2 ms")
+                    .arg(gap.ms(), 0, 'f', 1)
+                    .arg(Recorder::toMs(gap.start - from), 0, 'f', 0);
     QVERIFY2(gaps.isEmpty(), qPrintable(gaps.join(", ")));
 
     const int64_t titleOnset = r.toneOnset(1500, titleAt);

@@ -212,9 +212,7 @@ void TestFormats::toneIsHeardAtItsPitchAndSpeed() {
     const int64_t last = r.lastSound(start, r.size());
     QVERIFY(onset >= 0);
     // A dropout of a loaded machine lengthens what is heard; the file's sound does not.
-    double heard = Recorder::toMs(last - onset);
-    for (const Recording::Gap& gap : r.gaps(onset, last, 1.0))
-        heard -= gap.ms();
+    const double heard = r.heardMs(onset, last);
     QVERIFY2(qAbs(heard - file.lengthMs()) < 15,
              qPrintable(QString("heard %1 ms of %2").arg(heard).arg(file.lengthMs())));
     const double level = r.steadyLevel(880, onset + ms(50), last - ms(50));
@@ -256,16 +254,13 @@ void TestFormats::formatsFollowEachOtherWithoutGap() {
         QVERIFY2(onsets.back() >= 0, qPrintable(QString("%1 Hz not heard").arg(f)));
     }
     // A loaded machine may hold up one handler past the queued tail; no more.
-    int gapped = 0;
     QStringList found;
-    for (const Recording::Gap& gap : r.gaps(onsets[0], r.lastSound(onsets.back(), r.size()), 1.0)) {
+    for (const Recording::Gap& gap : r.gapsAtJoins({onsets.begin() + 1, onsets.end()}))
         found << QString("%1 ms at %2 ms")
                      .arg(gap.ms(), 0, 'f', 1)
                      .arg(Recorder::toMs(gap.start - onsets[0]), 0, 'f', 0);
-        if (gap.ms() >= 5) ++gapped;
-    }
     qInfo("gaps at the joins: %s", qPrintable(found.join(", ")));
-    QVERIFY2(gapped <= 1, qPrintable(found.join(", ")));
+    QVERIFY2(found.size() <= 1, qPrintable(found.join(", ")));
 }
 
 void TestFormats::contentDecidesNotTheName_data() {

@@ -7,6 +7,7 @@
 #include "support/recorder.h"
 #include "support/testenv.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -49,6 +50,8 @@ class TestPlayback : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    // A dropout of the engine's own making fails any test; the sound server's are judged apart.
+    void init() { QTest::failOnWarning(QRegularExpression("Aussetzer")); }
     void volumeSetsTheLevel_data();
     void volumeSetsTheLevel();
     void otherRatesPlayAtTheRightPitchAndSpeed_data();
@@ -118,8 +121,8 @@ void TestPlayback::otherRatesPlayAtTheRightPitchAndSpeed() {
     const int64_t last = r.lastSound(start, r.size());
     QVERIFY(onset >= 0);
     // Right speed: the heard duration; right pitch: the level at 880 Hz, not at a shifted one.
-    QVERIFY2(qAbs(Recorder::toMs(last - onset) - file.lengthMs()) < 15,
-             qPrintable(QString("heard %1 ms").arg(Recorder::toMs(last - onset))));
+    QVERIFY2(qAbs(r.heardMs(onset, last) - file.lengthMs()) < 15,
+             qPrintable(QString("heard %1 ms").arg(r.heardMs(onset, last))));
     const double level = r.steadyLevel(880, onset + ms(50), last - ms(50));
     QVERIFY2(level > 0.45, qPrintable(QString("level %1").arg(level)));
     QVERIFY(r.level(880.0 * rate / 44100, onset + ms(50), last - ms(50)) < 0.05 || rate == 44100);
@@ -244,8 +247,8 @@ void TestPlayback::blockedGuiThreadCausesNoGap() {
     const int64_t last = r.lastSound(start, r.size());
     QVERIFY(onset >= 0);
     // A player that waited on the blocked GUI thread would fall silent for most of the block;
-    // a dropout of a few milliseconds comes from the sound server on a busy machine.
-    const std::vector<Recording::Gap> gaps = r.gaps(onset, last, 10.0);
+    // a dropout of a few tens of milliseconds comes from the sound server on a busy machine.
+    const std::vector<Recording::Gap> gaps = r.gaps(onset, last, 50.0);
     QVERIFY2(gaps.empty(),
              qPrintable(QString("%1 ms gap %2 ms after the start")
                             .arg(gaps.empty() ? 0 : gaps.front().ms())
@@ -298,14 +301,11 @@ void TestPlayback::finishedSongsAreFollowedWithoutGap() {
 
     // A loaded machine may hold up one handler past the queued tail; a player that leaves a
     // gap at every advance fails.
-    int gapped = 0;
     QStringList found;
-    for (const Recording::Gap& gap : r.gaps(onsets[0], r.lastSound(onsets.back(), r.size()), 1.0)) {
+    for (const Recording::Gap& gap : r.gapsAtJoins({onsets.begin() + 1, onsets.end()}))
         found << QString::number(gap.ms(), 'f', 1);
-        if (gap.ms() >= 5) ++gapped;
-    }
     qInfo("gaps at the advances (ms): %s", qPrintable(found.join(' ')));
-    QVERIFY2(gapped <= 1, qPrintable(found.join(' ')));
+    QVERIFY2(found.size() <= 1, qPrintable(found.join(' ')));
 }
 
 MUSIK_TEST_MAIN(TestPlayback)

@@ -99,6 +99,23 @@ std::vector<Recording::Gap> Recording::gaps(int64_t from, int64_t to, double min
     return out;
 }
 
+std::vector<Recording::Gap> Recording::gapsAtJoins(const std::vector<int64_t>& onsets,
+                                                   double minMs) const {
+    std::vector<Gap> out;
+    for (int64_t onset : onsets)
+        for (const Gap& gap :
+             gaps(onset - Recorder::toFrames(100), onset + Recorder::toFrames(50), minMs))
+            out.push_back(gap);
+    return out;
+}
+
+double Recording::heardMs(int64_t from, int64_t to) const {
+    double heard = Recorder::toMs(to - from);
+    for (const Gap& gap : gaps(from, to, 1.0))
+        heard -= gap.ms();
+    return heard;
+}
+
 Recorder::Recorder() = default;
 
 Recorder::~Recorder() {

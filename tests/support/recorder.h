@@ -61,6 +61,11 @@ public:
     // does not count.
     std::vector<Gap> gaps(int64_t from, int64_t to, double minMs = 1.0,
                           double threshold = 0.01) const;
+    // Gaps of at least `minMs` at the joins: from 100 ms before to 50 ms after each onset of a
+    // sound that follows another. A dropout elsewhere is the sound server's on a busy machine.
+    std::vector<Gap> gapsAtJoins(const std::vector<int64_t>& onsets, double minMs = 5.0) const;
+    // Milliseconds of sound within [from, to], dropouts left out: how long a file was heard.
+    double heardMs(int64_t from, int64_t to) const;
 
 private:
     std::vector<float> data;
