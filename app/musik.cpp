@@ -2,6 +2,7 @@
 #include "app/musik.h"
 
 #include "app/families.h"
+#include "continuous/nextcopy.h"
 #include "desk/desk.h"
 #include "mixing/ducking.h"
 #include "mixing/loudness.h"
@@ -27,6 +28,7 @@ TfrmMusik::TfrmMusik(QWidget* parent) : QWidget(parent) {
         if (!w->toolTip().isEmpty()) w->setToolTipDuration(4500);
     SaveDialog1->setInitialDir(Application::programFolder());
     OpenDialog1->setInitialDir(Application::programFolder());
+    nextCopy = new NextCopy(Application::programFolder() + "naechster.mp3", this);
     desk = new Desk(*this);
     new Ducking(*this);
     new LoudnessMatching(*this);

@@ -18,6 +18,7 @@
 class MediaPlayer;
 class PlayLog;
 class Desk;
+class NextCopy;
 
 class TfrmMusik : public QWidget {
     Q_OBJECT
@@ -223,5 +224,7 @@ private:
     QStringList reportedUnplayable;
     // Plays that failed since the last song that reached its end.
     int failedInARow = 0;
+    // The next song's copy, made while the song before plays.
+    NextCopy* nextCopy = nullptr;
     friend struct ContinuousAccess;
 };

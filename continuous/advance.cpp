@@ -2,6 +2,7 @@
 // wrap to the top of the list, and going on past a play that failed.
 #include "continuous/lists.h"
 
+#include "continuous/nextcopy.h"
 #include "platform/application.h"
 #include "platform/exception.h"
 #include "platform/files.h"
@@ -48,7 +49,8 @@ QString advance(TfrmMusik& frm, QStringList passedOver) {
         // open file is never rewritten underneath.
         const QString song = list->item(index)->text();
         QString why;
-        const bool copied = copyFile(song, copy, &why);
+        const bool copied =
+            ContinuousAccess::nextCopy(frm).take(song, copy) || copyFile(song, copy, &why);
         list->selectIndex(index);
         frm.SongIndex = index + 1;
         // Missing, a pipe or a device, a line too long to be a name: passed over at once.
@@ -73,6 +75,7 @@ QString advance(TfrmMusik& frm, QStringList passedOver) {
         for (const ContinuousList& l : continuousLists(frm))
             l.bar->setRange(0, player->TrackLength(1));
         frm.AutoWeiter = true;
+        prepareNextCopy(frm);
         const QStringList news = unreported(frm, passedOver);
         if (news.isEmpty()) return {};
         return QString::fromUtf8("Übersprungen, weil nicht spielbar:\n") + news.join('\n');
@@ -128,6 +131,13 @@ void goOnAfterFailure(TfrmMusik& frm) {
     if (!told.isEmpty()) showFailure(frm, told.join("\n\n"));
 }
 } // namespace
+
+void prepareNextCopy(TfrmMusik& frm) {
+    const ListBox* list = frm.AktiveListe;
+    const std::vector<int> order =
+        list ? advanceOrder(frm.SongIndex, list->count()) : std::vector<int>();
+    if (!order.empty()) ContinuousAccess::nextCopy(frm).prepare(list->item(order.front())->text());
+}
 
 std::vector<int> advanceOrder(int songIndex, int count) {
     const int first = songIndex < count && songIndex > 0 ? songIndex : 0;

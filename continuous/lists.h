@@ -22,6 +22,7 @@ struct ContinuousList {
 struct ContinuousAccess {
     static QStringList& reportedUnplayable(TfrmMusik& frm) { return frm.reportedUnplayable; }
     static int& failedInARow(TfrmMusik& frm) { return frm.failedInARow; }
+    static NextCopy& nextCopy(TfrmMusik& frm) { return *frm.nextCopy; }
 };
 
 // Index 0 is the background list, 1 the break list.
@@ -37,6 +38,9 @@ void playSelectedAtOnce(TfrmMusik& frm, int which);
 // Buttons, strips, bars, labels, Timer2 and AutoWeiter of the stopped player; the device is
 // left as it is.
 void showStopped(TfrmMusik& frm);
+
+// Starts copying the song the next advance plays, while the present one sounds.
+void prepareNextCopy(TfrmMusik& frm);
 
 // The entries an advance tries, in order: from `songIndex` to the end, then from the top, each
 // once; from the top alone when `songIndex` is past the end.

@@ -4,6 +4,7 @@
 
 #include "app/colors.h"
 #include "app/families.h"
+#include "continuous/nextcopy.h"
 #include "platform/application.h"
 #include "platform/exception.h"
 #include "platform/files.h"
@@ -53,6 +54,7 @@ void showPlaying(TfrmMusik& frm, int which) {
     other.strip->setColor(clBlue);
     own.label->show();
     other.label->hide();
+    prepareNextCopy(frm);
 }
 } // namespace
 
@@ -135,6 +137,7 @@ void TfrmMusik::btnMediaPlayer2PausenMusikStartClick(QObject*) {
 void TfrmMusik::btnMediaplayer2StopClick(QObject*) {
     if (MediaPlayer2->DeviceID() != 0) MediaPlayer2->Stop();
     showStopped(*this);
+    ContinuousAccess::nextCopy(*this).drop();
 }
 
 void TfrmMusik::ListBox1DblClick(QObject*) {

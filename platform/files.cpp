@@ -7,6 +7,7 @@
 #include "platform/safewrite.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,6 +107,16 @@ void logPlayingWithoutCopy(const QString& source, const QString& copy, const QSt
 
 bool deleteFile(const QString& path) {
     return !path.isEmpty() && ::unlink(pathBytes(path).constData()) == 0;
+}
+
+bool renameFile(const QString& from, const QString& to) {
+    return ::rename(pathBytes(from).constData(), pathBytes(to).constData()) == 0;
+}
+
+FileStamp FileStamp::of(const QString& path) {
+    struct stat st;
+    if (!statOf(path, st) || !S_ISREG(st.st_mode)) return {};
+    return {qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000};
 }
 
 bool pathExists(const QString& path) {

@@ -15,6 +15,18 @@ bool copyFile(const QString& from, const QString& to, QString* why = nullptr);
 // Logs why `source` plays from where it lies: its copy `copy` could not be written.
 void logPlayingWithoutCopy(const QString& source, const QString& copy, const QString& why);
 bool deleteFile(const QString& path);
+// Renames `from` over `to`; false when the system refuses.
+bool renameFile(const QString& from, const QString& to);
+
+// What tells one version of a file from the next without reading it: a file whose size or
+// modification time changed is another version.
+struct FileStamp {
+    qint64 size = -1;
+    qint64 modifiedMs = 0; // since the epoch
+    // The regular file at `path` as it is now; size -1 when there is none.
+    static FileStamp of(const QString& path);
+    bool operator==(const FileStamp&) const = default;
+};
 // Something is there: a file, a folder, a device.
 bool pathExists(const QString& path);
 // A regular file is there (symbolic links followed): the only kind that is read or copied.

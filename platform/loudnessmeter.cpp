@@ -4,7 +4,6 @@
 
 #include "platform/audiodecoder.h"
 
-#include <QFileInfo>
 #include <QThreadPool>
 #include <ebur128.h>
 #include <sys/resource.h>
@@ -24,12 +23,6 @@ struct StateDeleter {
     void operator()(ebur128_state* st) const { ebur128_destroy(&st); }
 };
 } // namespace
-
-FileStamp FileStamp::of(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.isFile()) return {};
-    return {info.size(), info.lastModified().toMSecsSinceEpoch()};
-}
 
 std::optional<Loudness> measureLoudness(const QString& path, QString& cause,
                                         const std::atomic<bool>* cancelled) {

@@ -2,6 +2,8 @@
 // worker thread of their own, so that neither the window nor the players ever wait for it.
 #pragma once
 
+#include "platform/files.h"
+
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -16,16 +18,6 @@ class QThreadPool;
 struct Loudness {
     double integratedLufs = 0; // -inf for a file that is silent throughout
     double truePeakDb = 0;     // dBTP
-};
-
-// What tells one version of a file from the next: a file whose size or modification time
-// changed is measured again.
-struct FileStamp {
-    qint64 size = -1;
-    qint64 modifiedMs = 0; // since the epoch
-    // The file as it is now; size -1 when it is missing.
-    static FileStamp of(const QString& path);
-    bool operator==(const FileStamp&) const = default;
 };
 
 // Measures the whole file as the players would play it (any format AudioDecoder opens).

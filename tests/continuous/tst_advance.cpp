@@ -63,6 +63,8 @@ private slots:
     void unplayableSongsArePassedOver();
     void noPlayableSongStopsWithAMessage();
     void emptiedListStopsAtTheWrap();
+    void nextSongIsCopiedWhileThePresentOnePlays_data();
+    void nextSongIsCopiedWhileThePresentOnePlays();
     void bothPlayersSoundAtTheirOwnLevels();
 
 private:
@@ -220,6 +222,47 @@ void TestAdvance::emptiedListStopsAtTheWrap() {
     Application::ProcessMessages();
     VERIFY_STATE(frm, Player::Stopped);
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestAdvance::nextSongIsCopiedWhileThePresentOnePlays_data() {
+    QTest::addColumn<bool>("rewritten");
+    QTest::newRow("unchanged: its copy is taken") << false;
+    QTest::newRow("rewritten after its copy: copied again") << true;
+}
+
+// The advance renames the copy made ahead to "temp.mp3"; a song rewritten since then plays as
+// it is now, never as its stale copy; Stop leaves no copy ahead behind.
+void TestAdvance::nextSongIsCopiedWhileThePresentOnePlays() {
+    QFETCH(bool, rewritten);
+    ProgramFolder folder;
+    TfrmMusik frm;
+    frm.TrackBarPlayer2->setValue(500);
+    const QString second = folder.file("zweiter.mp3");
+    QVERIFY(QFile::copy(song(1).path, second));
+    const QString ahead = folder.file("naechster.mp3");
+    auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const ContinuousList background = continuousLists(frm)[0];
+    background.list->setEntries({song(0).path, second});
+    background.list->selectIndex(0);
+    QSignalSpy notices(frm.MediaPlayer2, &MediaPlayer::OnNotify);
+    const int64_t from = rec.now();
+    clickButton(background.play);
+    QTRY_VERIFY_WITH_TIMEOUT(bytes(ahead) == bytes(second), 2000);
+    if (rewritten) {
+        QVERIFY(QFile::remove(second));
+        QVERIFY(QFile::copy(song(2).path, second));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(notices.count() >= 1, songMs + 5000);
+    QCOMPARE(bytes(folder.file("temp.mp3")), bytes(second));
+    const int64_t until = rec.now() + Recorder::toFrames(songMs + 100);
+    QTRY_VERIFY(rec.frames() > until);
+    const QString wrong = heardInOrder(rec.recording(), from, {0, rewritten ? 2 : 1}, 0.25);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    clickButton(background.stop);
+    QTRY_VERIFY(!QFile::exists(ahead));
 }
 
 void TestAdvance::bothPlayersSoundAtTheirOwnLevels() {
