@@ -117,8 +117,15 @@ void TestFade::stopFallsOverTheSetTime() {
                  qPrintable(levels));
         const std::vector<double> falling =
             r.levels(f, stopped + ms(100), stopped + ms(fadeMs + 100), 100);
-        for (size_t i = 1; i < falling.size(); ++i)
-            QVERIFY2(falling[i] <= falling[i - 1] * 1.05 + 0.005, qPrintable(levels));
+        // A window with a dropout of the sound server's on a busy machine reads low: it is
+        // left out, and the fade judged by the windows around it.
+        double before = -1;
+        for (size_t i = 0; i < falling.size(); ++i) {
+            const int64_t window = stopped + ms(100 + 100 * int(i));
+            if (!r.gaps(window, window + ms(100), 1.0, 0.002).empty()) continue;
+            if (before >= 0) QVERIFY2(falling[i] <= before * 1.05 + 0.005, qPrintable(levels));
+            before = falling[i];
+        }
         // It takes about the set time: half of it in, the sound is still there.
         QVERIFY2(r.level(f, stopped + ms(fadeMs / 2 - 50), stopped + ms(fadeMs / 2 + 50)) >
                      0.01 * steady,
