@@ -8,6 +8,10 @@ out=${2:?usage: run.sh BUILD_DIR OUT_DIR}
 mkdir -p "$out"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
+# A desktop's sound server suspends an output that nothing plays to; the private one does the
+# same here, so that the idle figure counts what the program makes the server do.
+pactl load-module module-suspend-on-idle timeout=1 >/dev/null || echo "no idle suspend" >&2
+
 lines=$(mktemp)
 trap 'rm -f "$lines"' EXIT
 status=0

@@ -161,20 +161,22 @@ void TestLoudness::unmeasuredFileRampsToTheTarget() {
     frm.TrackBarPlayer1->setValue(1000);
     frm.TrackBarPlayer2->setValue(1000);
     const QString path = folder.file("titel.mp3");
+    // A minute, so that its measurement surely ends after it has begun to sound.
+    constexpr int fileMs = 60000;
     if (side == Singles) {
         setMixing(frm, target, std::nullopt);
         // Measured as a -30 LUFS file, then replaced by one as long, of another loudness.
-        QVERIFY(QFile::copy(loudnessTone(-30, 5000).path, path));
+        QVERIFY(QFile::copy(loudnessTone(-30, fileMs).path, path));
         chooseSlotFile(frm.btnAuswahlSieger, path);
         QTRY_VERIFY_WITH_TIMEOUT(meterOf(frm).idle(), 20000);
         QVERIFY(QFile::remove(path));
-        QVERIFY(QFile::copy(loudnessTone(made, 5000).path, path));
+        QVERIFY(QFile::copy(loudnessTone(made, fileMs).path, path));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadWrite));
         QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(60),
                               QFileDevice::FileModificationTime));
     } else {
-        QVERIFY(QFile::copy(loudnessTone(made, 5000).path, path));
+        QVERIFY(QFile::copy(loudnessTone(made, fileMs).path, path));
         makeBackgroundList(frm, {path});
     }
     const int64_t start = startPlay(frm, rec, Side(side));
