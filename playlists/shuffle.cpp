@@ -51,7 +51,8 @@ QStringList shuffleEntries(const QStringList& entries, const std::function<uint3
 }
 
 QStringList shuffleEntries(const QStringList& entries) {
-    // Seeded once per shuffle, finer than a second, so two shuffles in one second differ.
+    // Started once per shuffle from a clock finer than a second, so two shuffles in one second
+    // differ.
     std::mt19937 generator(uint32_t(std::chrono::system_clock::now().time_since_epoch().count()));
     return shuffleEntries(entries, [&generator] { return uint32_t(generator()); });
 }

@@ -8,5 +8,5 @@
 
 // The passes with the draws that `draw` gives, one per pass.
 QStringList shuffleEntries(const QStringList& entries, const std::function<uint32_t()>& draw);
-// The passes with a generator seeded once from the clock.
+// The passes with a generator started once from the clock.
 QStringList shuffleEntries(const QStringList& entries);

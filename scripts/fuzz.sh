@@ -9,7 +9,7 @@ for target in "$dir"/fuzz_*; do
   [ -f "$target" ] && [ -x "$target" ] || continue
   name=$(basename "$target")
   corpus="$dir/corpus/$name"; mkdir -p "$corpus"
-  [ -d "fuzz/seeds/$name" ] && cp -n fuzz/seeds/"$name"/* "$corpus"/ 2>/dev/null
+  [ -d "fuzz/inputs/$name" ] && cp -n fuzz/inputs/"$name"/* "$corpus"/ 2>/dev/null
   log="$dir/$name.log"
   ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null \
     "$target" -max_total_time="$seconds" -artifact_prefix=fuzz/findings/"$name"- "$corpus" >"$log" 2>&1
