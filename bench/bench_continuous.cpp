@@ -1,6 +1,7 @@
 // The advance gap of the continuous player: from the last sample of one song to the first of
 // the next, at the sound server's monitor, with 5 MB songs copied to "temp.mp3" each time.
 #include "app/musik.h"
+#include "measure.h"
 #include "platform/mediaplayer.h"
 #include "support/audio_fixtures.h"
 #include "support/recorder.h"
@@ -36,10 +37,6 @@ QString bigSong(const ProgramFolder& folder, double frequency) {
     return path;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 } // namespace
 
 int main(int argc, char** argv) {

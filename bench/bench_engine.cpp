@@ -2,6 +2,7 @@
 // core busy, advances onto and clicks on two-hour files, CPU while idle and while a list plays
 // against mpg123, and the start after the output was released.
 #include "app/musik.h"
+#include "measure.h"
 #include "platform/audiooutput.h"
 #include "platform/mci.h"
 #include "platform/mediaplayer.h"
@@ -22,28 +23,6 @@
 #include <vector>
 
 namespace {
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
-}
-
-double maximum(const std::vector<double>& v) {
-    return v.empty() ? -1 : *std::max_element(v.begin(), v.end());
-}
-
-double processCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-double childrenCpuSeconds() {
-    rusage ru{};
-    getrusage(RUSAGE_CHILDREN, &ru);
-    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-           double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-
 // CPU seconds of the sound server that scripts/sound-server.sh started.
 double serverCpuSeconds() {
     QFile pidFile(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/pulse/pid");

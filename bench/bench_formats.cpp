@@ -1,5 +1,6 @@
 // Measures every format on 10-minute files of the same music: the time Open takes, and the CPU
 // the player spends playing it through the sound server against mpg123 playing the MP3.
+#include "measure.h"
 #include "platform/mediaplayer.h"
 #include "support/format_fixtures.h"
 
@@ -18,24 +19,6 @@
 namespace {
 constexpr int musicMs = 600000; // the files' length
 constexpr int playedMs = 20000; // how much of each is played for the CPU figure
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double processCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-double childrenCpuSeconds() {
-    rusage ru{};
-    getrusage(RUSAGE_CHILDREN, &ru);
-    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-           double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
 
 // The same ten minutes of music, a tone over pink noise, in the format.
 ToneFile music(Format format) {
