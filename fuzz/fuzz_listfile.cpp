@@ -1,6 +1,7 @@
 // Fuzzes the list-file reader: any bytes must read without a crash, what was read must come
 // back unchanged from its own written form, and a file already written in that form (CR LF
-// after every line) must come back byte for byte, whatever bytes its names hold.
+// after every line, no byte order mark) must come back byte for byte, whatever bytes its names
+// hold.
 #include "playlists/listfile.h"
 
 #include <cstddef>
@@ -15,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             __builtin_trap();
     const QByteArray written = formatListFile(entries);
     if (parseListFile(written) != entries) __builtin_trap();
-    const bool crLfOnly = !bytes.contains('\0') && (bytes.isEmpty() || bytes.endsWith("\r\n")) &&
+    const bool crLfOnly = !bytes.contains('\0') && !bytes.startsWith("\xEF\xBB\xBF") &&
+                          (bytes.isEmpty() || bytes.endsWith("\r\n")) &&
                           bytes.count('\r') == bytes.count("\r\n") &&
                           bytes.count('\n') == bytes.count("\r\n");
     if (crLfOnly && written != bytes) __builtin_trap();

@@ -3,6 +3,7 @@
 #include "platform/pathbytes.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -37,6 +38,14 @@ int validSequence(const unsigned char* p, qsizetype left) {
     return 0;
 }
 
+// UTF-8 as it stands: a byte order mark at the start is part of the name, not dropped as
+// QString::fromUtf8 drops it.
+QString fromUtf8Kept(const char* data, qsizetype size) {
+    QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                      QStringConverter::Flag::ConvertInitialBom);
+    return decode(QByteArrayView(data, size));
+}
+
 // Windows-1252's characters at 0x80..0x9F; the five it leaves free show as U+FFFD.
 constexpr char16_t cp1252[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
@@ -47,7 +56,7 @@ constexpr char16_t cp1252[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026,
 QString pathFromBytes(const QByteArray& bytes) {
     // Nearly every name is valid UTF-8: Qt decodes it, and only a replacement character (made
     // from a bad byte, or a real one) sends the name the slow way.
-    QString fast = QString::fromUtf8(bytes);
+    QString fast = fromUtf8Kept(bytes.constData(), bytes.size());
     if (!fast.contains(QChar(0xFFFD))) return fast;
 
     QString out;
@@ -61,7 +70,7 @@ QString pathFromBytes(const QByteArray& bytes) {
             ++i;
             continue;
         }
-        out += QString::fromUtf8(reinterpret_cast<const char*>(p + i), n);
+        out += fromUtf8Kept(reinterpret_cast<const char*>(p + i), n);
         i += n;
     }
     return out;

@@ -11,7 +11,8 @@ QStringList parseListFile(const QByteArray& bytes) {
     const qsizetype end = nul < 0 ? bytes.size() : nul;
     const char* data = bytes.constData();
     QStringList entries;
-    qsizetype start = 0;
+    // A byte order mark, as some editors write one at the start, belongs to no name.
+    qsizetype start = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     for (qsizetype i = 0; i < end; ++i) {
         if (data[i] != '\r' && data[i] != '\n') continue;
         entries << pathFromBytes(QByteArray::fromRawData(data + start, i - start));

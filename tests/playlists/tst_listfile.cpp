@@ -49,6 +49,9 @@ void TestListFile::parsesLines_data() {
     QTest::newRow("umlauts") << QByteArray("/musik/Gr\xc3\xbc\xc3\x9f"
                                            "e.mp3\r\n")
                              << QStringList{QString::fromUtf8("/musik/Grüße.mp3")};
+    // Only the mark at the start of the file is an editor's; elsewhere it is part of a name.
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF/a.mp3\r\n\xEF\xBB\xBF/b.mp3\r\n")
+                                     << QStringList{"/a.mp3", QString(QChar(0xFEFF)) + "/b.mp3"};
     QTest::newRow("placeholder")
         << QByteArray("hier rechts klicken um Musik auszuw\xc3\xa4hlen\r\n")
         << QStringList{QString::fromUtf8("hier rechts klicken um Musik auszuwählen")};
@@ -69,6 +72,11 @@ void TestListFile::writesCrLfAfterEveryEntry_data() {
     QTest::newRow("blank line") << QByteArray("a\n\nb") << QByteArray("a\r\n\r\nb\r\n");
     QTest::newRow("only a line end") << QByteArray("\n") << QByteArray("\r\n");
     QTest::newRow("after NUL dropped") << QByteArray("a\r\nb\0c", 6) << QByteArray("a\r\nb\r\n");
+    QTest::newRow("byte order mark at the start")
+        << QByteArray("\xEF\xBB\xBF/a.mp3\n") << QByteArray("/a.mp3\r\n");
+    QTest::newRow("byte order mark within a Latin-1 name")
+        << QByteArray("/m\xFCsik\xEF\xBB\xBF/a.mp3\r\n\xEF\xBB\xBF/b\xFC.mp3\r\n")
+        << QByteArray("/m\xFCsik\xEF\xBB\xBF/a.mp3\r\n\xEF\xBB\xBF/b\xFC.mp3\r\n");
     QTest::newRow("placeholder") << QByteArray("hier rechts klicken um Musik auszuw\xc3\xa4hlen")
                                  << QByteArray(
                                         "hier rechts klicken um Musik auszuw\xc3\xa4hlen\r\n");
