@@ -30,7 +30,9 @@ ConvertingDecoder::~ConvertingDecoder() {
 
 bool ConvertingDecoder::setSource(int rate, int channels, int64_t frames, QString& cause,
                                   bool exact) {
-    if (rate <= 0 || channels < 1 || channels > 2 || frames <= 0) {
+    // Rates beyond these come from a damaged header, not from music, and would make the
+    // converter's buffers huge.
+    if (rate < 1000 || rate > 768000 || channels < 1 || channels > 2 || frames <= 0) {
         cause = noAudioCause();
         return false;
     }

@@ -25,6 +25,9 @@ QStringList parseListFile(const QByteArray& bytes) {
 
 QByteArray formatListFile(const QStringList& entries) {
     QByteArray bytes;
+    // A first name that itself begins with the mark gets one more before it, which the reader
+    // takes for an editor's and skips, so the name comes back whole.
+    if (!entries.isEmpty() && entries.front().startsWith(QChar(0xFEFF))) bytes = "\xEF\xBB\xBF";
     for (const QString& entry : entries) {
         bytes += pathBytes(entry);
         bytes += "\r\n";

@@ -417,6 +417,11 @@ void TestFormats::undecodableFilesGetTheSameError_data() {
     QTest::newRow("FLAC marker") << QByteArray("fLaC") << "noise.flac";
     QTest::newRow("RIFF WAVE header")
         << QByteArray("RIFF\x24\x00\x10\x00WAVEfmt ", 16) << "noise.wav";
+    QTest::newRow("WAV header with a rate of 16 MHz")
+        << QByteArray("RIFF\x64\x06\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x01\xf7\0"
+                      "\x80\x3e\0\0\x02\0\x10\0data\x40\x06\0\0",
+                      44)
+        << "noise.wav";
     QTest::newRow("Ogg Vorbis page")
         << QByteArray("OggS\0\2", 6) + QByteArray(20, '\0') + QByteArray("\1\x1e\1vorbis", 9)
         << "noise.ogg";

@@ -74,6 +74,9 @@ void TestListFile::writesCrLfAfterEveryEntry_data() {
     QTest::newRow("after NUL dropped") << QByteArray("a\r\nb\0c", 6) << QByteArray("a\r\nb\r\n");
     QTest::newRow("byte order mark at the start")
         << QByteArray("\xEF\xBB\xBF/a.mp3\n") << QByteArray("/a.mp3\r\n");
+    QTest::newRow("a first name that begins with the mark")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF/a.mp3\r\n")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF/a.mp3\r\n");
     QTest::newRow("byte order mark within a Latin-1 name")
         << QByteArray("/m\xFCsik\xEF\xBB\xBF/a.mp3\r\n\xEF\xBB\xBF/b\xFC.mp3\r\n")
         << QByteArray("/m\xFCsik\xEF\xBB\xBF/a.mp3\r\n\xEF\xBB\xBF/b\xFC.mp3\r\n");
