@@ -3,6 +3,7 @@
 // against mpg123, and the start after the output was released.
 #include "app/musik.h"
 #include "measure.h"
+#include "platform/audiodecoder.h"
 #include "platform/audiooutput.h"
 #include "platform/mci.h"
 #include "platform/mediaplayer.h"
@@ -17,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <sys/resource.h>
@@ -181,6 +183,21 @@ void loadedAdvances(Recorder& rec) {
                 maximum(calls), calls.size(), median(calls));
 }
 
+// Milliseconds of near silence the file itself begins with: an MP3 without a length tag keeps
+// its encoder's priming samples, which no player can tell from music.
+double ownLeadingSilenceMs(const QString& path) {
+    QString cause;
+    const std::unique_ptr<AudioDecoder> decoder =
+        AudioDecoder::open(path, cause, AudioDecoder::LengthMode::Quick);
+    std::vector<float> chunk(1024 * AudioDecoder::outChannels);
+    int64_t frames = 0;
+    for (int got; decoder && (got = decoder->read(chunk.data(), 1024)) > 0; frames += got)
+        for (int i = 0; i < got; ++i)
+            if (std::abs(chunk[size_t(2 * i)] + chunk[size_t(2 * i + 1)]) / 2 > 0.01f)
+                return double(frames + i) * 1000 / AudioDecoder::outRate;
+    return 0;
+}
+
 // Advances from a short song onto two-hour songs, with and without a length tag.
 void hugeAdvances(Recorder& rec) {
     ProgramFolder folder;
@@ -200,12 +217,14 @@ void hugeAdvances(Recorder& rec) {
         frm.btnMediaplayer2StopClick(&frm);
         const Recording r = rec.recording();
         const double frequency = huge == tagged ? 660 : 880;
-        gaps.push_back(gapBefore(r, frequency, from + Recorder::toFrames(800)));
+        const double gap = gapBefore(r, frequency, from + Recorder::toFrames(800));
+        gaps.push_back(std::max(0.0, gap - ownLeadingSilenceMs(huge)));
         if (huge == untagged && frm.MediaPlayer2->Length() < 7100000)
             std::fprintf(stderr, "untagged length %d ms\n", frm.MediaPlayer2->Length());
     }
     std::printf("RESULT advance_gap_ms_max_huge %.2f ms longest silence where a 2-hour song "
-                "(tagged and untagged, %zu advances) follows (goal <= 5)\n",
+                "(tagged and untagged, %zu advances) follows, beyond what the song itself begins "
+                "with (goal <= 5)\n",
                 maximum(gaps), gaps.size());
 }
 

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class NextCopy : public QObject {
 public:
@@ -36,7 +37,8 @@ private:
     QString copying; // the song being copied; empty when none
     QString made;    // the song whose whole copy is in `staging`; empty when none
     FileStamp madeStamp;
-    unsigned generation = 0; // counts drops, so a copy that was underway is not taken
+    unsigned generation = 0;  // counts drops, so a copy that was underway is not taken
+    std::vector<int> toClose; // descriptors of replaced copies, closed on the thread
     bool quitting = false;
     std::thread thread;
 };

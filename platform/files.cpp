@@ -109,6 +109,14 @@ bool deleteFile(const QString& path) {
     return !path.isEmpty() && ::unlink(pathBytes(path).constData()) == 0;
 }
 
+bool flushToDisk(const QString& path) {
+    const int fd = ::open(pathBytes(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool flushed = ::fdatasync(fd) == 0;
+    ::close(fd);
+    return flushed;
+}
+
 bool renameFile(const QString& from, const QString& to) {
     return ::rename(pathBytes(from).constData(), pathBytes(to).constData()) == 0;
 }

@@ -15,6 +15,8 @@ bool copyFile(const QString& from, const QString& to, QString* why = nullptr);
 // Logs why `source` plays from where it lies: its copy `copy` could not be written.
 void logPlayingWithoutCopy(const QString& source, const QString& copy, const QString& why);
 bool deleteFile(const QString& path);
+// Writes what the system still holds of the file at `path` to the disk; false on failure.
+bool flushToDisk(const QString& path);
 // Renames `from` over `to`; false when the system refuses.
 bool renameFile(const QString& from, const QString& to);
 
