@@ -1,6 +1,7 @@
 // The advance gap of the continuous player: from the last sample of one song to the first of
 // the next, at the sound server's monitor, with 5 MB songs copied to "temp.mp3" each time.
 #include "app/musik.h"
+#include "bigsong.h"
 #include "measure.h"
 #include "platform/mediaplayer.h"
 #include "support/audio_fixtures.h"
@@ -18,32 +19,14 @@ constexpr int advances = 20;
 constexpr int songMs = 1000;
 constexpr qint64 songBytes = 5 * 1024 * 1024;
 
-// The tone behind an ID3v2 tag of padding, as cover art makes real songs this big.
-QString bigSong(const ProgramFolder& folder, double frequency) {
-    ToneSpec spec;
-    spec.frequency = frequency;
-    spec.durationMs = songMs;
-    QFile tone(toneFile(spec).path);
-    if (!tone.open(QIODevice::ReadOnly)) return {};
-    const QByteArray mp3 = tone.readAll();
-    const qint64 tagSize = songBytes - mp3.size() - 10;
-    QByteArray tag("ID3\x03\x00\x00", 6);
-    for (int shift = 21; shift >= 0; shift -= 7)
-        tag.append(char((tagSize >> shift) & 0x7f));
-    tag.append(QByteArray(tagSize, '\0'));
-    const QString path = folder.file(QString("song%1.mp3").arg(frequency));
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(tag + mp3) != songBytes) return {};
-    return path;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     Application app(argc, argv);
     ProgramFolder folder;
     const double frequencies[] = {440, 660};
-    const QStringList songs{bigSong(folder, frequencies[0]), bigSong(folder, frequencies[1])};
+    const QStringList songs{bigSong(folder, frequencies[0], songMs, songBytes),
+                            bigSong(folder, frequencies[1], songMs, songBytes)};
     if (songs.contains(QString())) {
         std::fprintf(stderr, "cannot write the songs\n");
         return 1;

@@ -2,6 +2,7 @@
 // core busy, advances onto and clicks on two-hour files, CPU while idle and while a list plays
 // against mpg123, and the start after the output was released.
 #include "app/musik.h"
+#include "bigsong.h"
 #include "measure.h"
 #include "platform/audiodecoder.h"
 #include "platform/audiooutput.h"
@@ -34,25 +35,6 @@ double serverCpuSeconds() {
     const QList<QByteArray> fields = stat.readAll().split(')').last().trimmed().split(' ');
     // After the name: state is field 3, utime 14, stime 15.
     return (fields.value(11).toDouble() + fields.value(12).toDouble()) / sysconf(_SC_CLK_TCK);
-}
-
-// The tone behind an ID3v2 tag of padding, as cover art makes real songs this big.
-QString bigSong(const ProgramFolder& folder, double frequency, qint64 bytes) {
-    ToneSpec spec;
-    spec.frequency = frequency;
-    spec.durationMs = 1000;
-    QFile tone(toneFile(spec).path);
-    if (!tone.open(QIODevice::ReadOnly)) return {};
-    const QByteArray mp3 = tone.readAll();
-    const qint64 tagSize = bytes - mp3.size() - 10;
-    QByteArray tag("ID3\x03\x00\x00", 6);
-    for (int shift = 21; shift >= 0; shift -= 7)
-        tag.append(char((tagSize >> shift) & 0x7f));
-    tag.append(QByteArray(tagSize, '\0'));
-    const QString path = folder.file(QString("song%1.mp3").arg(frequency));
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(tag + mp3) != bytes) return {};
-    return path;
 }
 
 // Two hours of a tone with a length tag: the tagged minute's Info frame, its frame count
@@ -120,7 +102,8 @@ void loadedAdvances(Recorder& rec) {
     constexpr int advances = 50;
     ProgramFolder folder;
     const double frequencies[] = {440, 660};
-    const QString songs[] = {bigSong(folder, 440, 5 << 20), bigSong(folder, 660, 5 << 20)};
+    const QString songs[] = {bigSong(folder, 440, 1000, 5 << 20),
+                             bigSong(folder, 660, 1000, 5 << 20)};
     TfrmMusik frm;
     frm.TrackBarPlayer2->setValue(1000);
     frm.ListBox1->setEntries({songs[0], songs[1]});

@@ -5,6 +5,7 @@
 #include "platform/exception.h"
 #include "platform/mediaplayer.h"
 #include "support/format_fixtures.h"
+#include "support/playinturn.h"
 #include "support/recorder.h"
 #include "support/testenv.h"
 
@@ -231,16 +232,8 @@ void TestFormats::formatsFollowEachOtherWithoutGap() {
         songs.push_back(fixture(formats[i], i % 2 ? 48000 : 44100, 2, frequencies.back(), 400));
     }
     MediaPlayer player;
-    player.FileName = songs[0].path;
-    player.Open();
     size_t notices = 0;
-    connect(&player, &MediaPlayer::OnNotify, this, [&] {
-        if (++notices >= songs.size()) return;
-        player.Close();
-        player.FileName = songs[notices].path;
-        player.Open();
-        player.Play();
-    });
+    playInTurn(this, player, songs, notices);
     const int64_t start = rec.now();
     player.Play();
     QTRY_COMPARE_WITH_TIMEOUT(notices, songs.size(), 15000);

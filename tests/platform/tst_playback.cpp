@@ -4,6 +4,7 @@
 #include "platform/mci.h"
 #include "platform/mediaplayer.h"
 #include "support/audio_fixtures.h"
+#include "support/playinturn.h"
 #include "support/recorder.h"
 #include "support/testenv.h"
 
@@ -266,16 +267,8 @@ void TestPlayback::finishedSongsAreFollowedWithoutGap() {
     for (double f : frequencies)
         songs.push_back(tone(f, 500));
     MediaPlayer player;
-    player.FileName = songs[0].path;
-    player.Open();
     size_t notices = 0;
-    connect(&player, &MediaPlayer::OnNotify, this, [&] {
-        if (++notices >= songs.size()) return;
-        player.Close();
-        player.FileName = songs[notices].path;
-        player.Open();
-        player.Play();
-    });
+    playInTurn(this, player, songs, notices);
     const int64_t start = rec.now();
     player.Play();
     QTRY_VERIFY_WITH_TIMEOUT(notices == 1 && player.Position() > 250, 5000);
