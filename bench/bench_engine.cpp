@@ -14,6 +14,7 @@
 #include "support/testenv.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -245,7 +246,10 @@ void idleCpu() {
     frm.btnMediaplayer2StopClick(&frm);
     QTest::qWait(AudioOutput::idleReleaseMs + 1500);
     const double ours = processCpuSeconds(), server = serverCpuSeconds();
-    QTest::qWait(20000);
+    // The event loop as the program runs it: QTest::qWait would wake it every 10 ms.
+    QEventLoop idle;
+    QTimer::singleShot(20000, &idle, &QEventLoop::quit);
+    idle.exec();
     const double program = processCpuSeconds() - ours, served = serverCpuSeconds() - server;
     std::printf("RESULT idle_cpu_pct %.3f %% of a core, program with its window (%.3f %%) plus "
                 "the sound server (%.3f %%), nothing playing, 20 s (goal <= 0.2)\n",
@@ -265,8 +269,8 @@ void cpuAgainstMpg123() {
     QSignalSpy notices(frm.MediaPlayer2, &MediaPlayer::OnNotify);
     const double ourStart = processCpuSeconds();
     frm.btnMediaPlayer2StartClick(&frm);
-    if (!QTest::qWaitFor([&] { return notices.count() >= 1; }, spec.durationMs + 10000))
-        std::fprintf(stderr, "the song did not end\n");
+    // Waiting in an event loop, not by polling as QTest::qWaitFor does every 10 ms.
+    if (!notices.wait(spec.durationMs + 10000)) std::fprintf(stderr, "the song did not end\n");
     const double ours = processCpuSeconds() - ourStart;
     frm.btnMediaplayer2StopClick(&frm);
 
