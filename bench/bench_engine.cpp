@@ -274,11 +274,7 @@ void cpuAgainstMpg123() {
     const double ours = processCpuSeconds() - ourStart;
     frm.btnMediaplayer2StopClick(&frm);
 
-    const double theirStart = childrenCpuSeconds();
-    QProcess mpg123;
-    mpg123.start("mpg123", {"-q", "-o", "pulse", file.path});
-    mpg123.waitForFinished(spec.durationMs + 20000);
-    const double theirs = childrenCpuSeconds() - theirStart;
+    const double theirs = mpg123CpuSeconds(file.path, spec.durationMs);
     std::printf("RESULT app_cpu_ratio_vs_mpg123 %.2f x CPU of the whole program with its window "
                 "playing a list (%.3f s) over mpg123 -o pulse (%.3f s), same %d s file (goal "
                 "<= 1.2)\n",

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
@@ -53,14 +52,6 @@ double playCpuSeconds(MediaPlayer& player, const QString& path) {
     return used;
 }
 
-double mpg123CpuSeconds(const QString& mp3) {
-    const double start = childrenCpuSeconds();
-    QProcess mpg123;
-    const int frames = playedMs * 44100 / 1000 / 1152;
-    mpg123.start("mpg123", {"-q", "-o", "pulse", "-n", QString::number(frames), mp3});
-    mpg123.waitForFinished(playedMs + 20000);
-    return childrenCpuSeconds() - start;
-}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -83,11 +74,11 @@ int main(int argc, char** argv) {
     player.Close();
 
     // mpg123 before and after ours, so that a change in the machine's load falls on both.
-    const double before = mpg123CpuSeconds(files.front().path);
+    const double before = mpg123CpuSeconds(files.front().path, playedMs);
     std::vector<double> ours;
     for (const ToneFile& file : files)
         ours.push_back(playCpuSeconds(player, file.path));
-    const double theirs = (before + mpg123CpuSeconds(files.front().path)) / 2;
+    const double theirs = (before + mpg123CpuSeconds(files.front().path, playedMs)) / 2;
     for (int i = 0; i < formats.size(); ++i)
         std::printf("RESULT cpu_ratio_%s_vs_mpg123 %.2f x CPU of our player (%.3f s) over mpg123 "
                     "-o pulse on the MP3 (%.3f s), first %d s of the same 10-minute music\n",

@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -231,11 +230,7 @@ void cpuAgainstMpg123() {
     playToEnd(player);
     const double ours = processCpuSeconds() - ourStart;
 
-    const double theirStart = childrenCpuSeconds();
-    QProcess mpg123;
-    mpg123.start("mpg123", {"-q", "-o", "pulse", file.path});
-    mpg123.waitForFinished(spec.durationMs + 20000);
-    const double theirs = childrenCpuSeconds() - theirStart;
+    const double theirs = mpg123CpuSeconds(file.path, spec.durationMs);
     std::printf("RESULT cpu_ratio_vs_mpg123 %.2f x CPU of our player per stream (%.3f s) over "
                 "mpg123 -o pulse (%.3f s), same %d s file (goal <= 1.2)\n",
                 theirs > 0 ? ours / theirs : -1, ours, theirs, spec.durationMs / 1000);

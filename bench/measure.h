@@ -1,6 +1,9 @@
-// What the benchmarks share: the middle and the largest of a set of timings (-1 for none), and
-// the processor time this program and the programs it started have used.
+// What the benchmarks share: the middle and the largest of a set of timings (-1 for none), the
+// processor time this program and the programs it started have used, and mpg123's as the yardstick.
 #pragma once
+
+#include <QProcess>
+#include <QStringList>
 
 #include <algorithm>
 #include <ctime>
@@ -28,4 +31,15 @@ inline double childrenCpuSeconds() {
     getrusage(RUSAGE_CHILDREN, &ru);
     return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
            double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+// Processor seconds `mpg123 -o pulse` takes to play `mp3` (at most `ms` of it), waiting as long
+// as that takes.
+inline double mpg123CpuSeconds(const QString& mp3, int ms) {
+    const double start = childrenCpuSeconds();
+    QProcess mpg123;
+    const int frames = int(int64_t(ms) * 44100 / 1000 / 1152);
+    mpg123.start("mpg123", {"-q", "-o", "pulse", "-n", QString::number(frames), mp3});
+    mpg123.waitForFinished(ms + 20000);
+    return childrenCpuSeconds() - start;
 }
