@@ -256,6 +256,9 @@ void TfrmMusik::buildDesign() {
     MediaPlayer1->setObjectName("MediaPlayer1");
     MediaPlayer2 = new MediaPlayer(this);
     MediaPlayer2->setObjectName("MediaPlayer2");
+    // Background music needs no instant start: handing the sound server 93 ms at a time wakes
+    // the machine a quarter as often as the jingles' 23 ms and rides out a busy server.
+    MediaPlayer2->setOutputPeriod(4096);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <ctime>
 #include <sys/resource.h>
+#include <map>
 #include <vector>
 
 namespace {
@@ -85,14 +86,17 @@ void waitForRecording(Recorder& rec, int64_t frame) {
         std::fprintf(stderr, "the recording stalled\n");
 }
 
-// Silence just before `frequency` begins after `from`.
-double gapBefore(const Recording& r, double frequency, int64_t from) {
+// Silence at the join where `frequency` begins after `from`: the stretch that ends as the
+// new song starts to sound. Dropouts of the sound server earlier in the song before do not
+// count, nor quiet moments within the new song's own first milliseconds.
+double joinSilenceMs(const Recording& r, double frequency, int64_t from) {
     const int64_t next = r.toneOnset(frequency, from);
     if (next < 0) return -1;
+    const int64_t near = Recorder::toFrames(10);
     double silent = 0;
     for (const Recording::Gap& g :
          r.gaps(std::max(from, next - Recorder::toFrames(500)), next + Recorder::toFrames(50), 0.2))
-        silent += g.ms();
+        if (g.end >= next - near && g.end <= next + near) silent = std::max(silent, g.ms());
     return silent;
 }
 
@@ -112,11 +116,14 @@ void loadedAdvances(Recorder& rec) {
     QSignalSpy notices(frm.MediaPlayer2, &MediaPlayer::OnNotify);
 
     std::vector<double> calls;
-    auto timed = [&](auto&& call) {
+    std::map<QString, double> longest;
+    auto timed = [&](const char* name, auto&& call) {
         QElapsedTimer t;
         t.start();
         call();
-        calls.push_back(double(t.nsecsElapsed()) / 1e6);
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        calls.push_back(ms);
+        longest[name] = std::max(longest[name], ms);
     };
     MediaPlayer other;
     other.FileName = songs[1];
@@ -125,19 +132,19 @@ void loadedAdvances(Recorder& rec) {
     QObject::connect(&cycle, &QTimer::timeout, [&] {
         switch (step++ % 4) {
         case 0:
-            timed([&] { other.Open(); });
+            timed("Open", [&] { other.Open(); });
             sendVolume(other.DeviceID(), 0);
             break;
         case 1:
-            timed([&] { other.Play(); });
+            timed("Play", [&] { other.Play(); });
             break;
         case 2:
-            timed([&] { other.Stop(); });
+            timed("Stop", [&] { other.Stop(); });
             break;
         default:
-            timed([&] { other.Close(); });
+            timed("Close", [&] { other.Close(); });
         }
-        timed([&] { (void)frm.MediaPlayer2->Position(); });
+        timed("Position", [&] { (void)frm.MediaPlayer2->Position(); });
     });
 
     const BusyLoops busy;
@@ -154,17 +161,20 @@ void loadedAdvances(Recorder& rec) {
     std::vector<double> gaps;
     int64_t onset = r.toneOnset(frequencies[0], from);
     for (int k = 1; k <= advances && onset >= 0; ++k) {
-        const double gap = gapBefore(r, frequencies[k % 2], onset + Recorder::toFrames(500));
+        const double gap = joinSilenceMs(r, frequencies[k % 2], onset + Recorder::toFrames(500));
         if (gap < 0) break;
         gaps.push_back(gap);
         onset = r.toneOnset(frequencies[k % 2], onset + Recorder::toFrames(500));
     }
-    std::printf("RESULT advance_gap_ms_max_loaded %.2f ms longest silence over %zu advances of "
+    std::printf("RESULT advance_gap_ms_max_loaded %.2f ms longest silence at a join over %zu advances of "
                 "5 MB songs, a busy loop on every core (goal <= 5)\n",
                 maximum(gaps), gaps.size());
+    QString each;
+    for (const auto& [name, ms] : longest)
+        each += QString(" %1 %2").arg(name).arg(ms, 0, 'f', 2);
     std::printf("RESULT gui_call_ms_max_loaded %.2f ms longest Open/Play/Stop/Close/Position "
-                "call of %zu in the same run, median %.3f (goal <= 5)\n",
-                maximum(calls), calls.size(), median(calls));
+                "call of %zu in the same run, median %.3f, longest of each:%s (goal <= 5)\n",
+                maximum(calls), calls.size(), median(calls), qPrintable(each));
 }
 
 // Milliseconds of near silence the file itself begins with: an MP3 without a length tag keeps
@@ -201,7 +211,7 @@ void hugeAdvances(Recorder& rec) {
         frm.btnMediaplayer2StopClick(&frm);
         const Recording r = rec.recording();
         const double frequency = huge == tagged ? 660 : 880;
-        const double gap = gapBefore(r, frequency, from + Recorder::toFrames(800));
+        const double gap = joinSilenceMs(r, frequency, from + Recorder::toFrames(800));
         gaps.push_back(std::max(0.0, gap - ownLeadingSilenceMs(huge)));
         if (huge == untagged && frm.MediaPlayer2->Length() < 7100000)
             std::fprintf(stderr, "untagged length %d ms\n", frm.MediaPlayer2->Length());
@@ -256,29 +266,43 @@ void idleCpu() {
                 (program + served) / 20.0 * 100, program / 20.0 * 100, served / 20.0 * 100);
 }
 
-void cpuAgainstMpg123() {
-    ToneSpec spec;
-    spec.durationMs = 15000;
-    spec.frequency = 523;
-    const ToneFile file = toneFile(spec);
+// Processor seconds of the whole program, its window open, while its list plays `file`.
+double listCpuSeconds(const ToneFile& file, int durationMs) {
     ProgramFolder folder;
     TfrmMusik frm;
     frm.show();
     frm.ListBox1->setEntries({file.path});
     frm.ListBox1->selectIndex(0);
     QSignalSpy notices(frm.MediaPlayer2, &MediaPlayer::OnNotify);
-    const double ourStart = processCpuSeconds();
+    const double start = processCpuSeconds();
     frm.btnMediaPlayer2StartClick(&frm);
     // Waiting in an event loop, not by polling as QTest::qWaitFor does every 10 ms.
-    if (!notices.wait(spec.durationMs + 10000)) std::fprintf(stderr, "the song did not end\n");
-    const double ours = processCpuSeconds() - ourStart;
+    if (!notices.wait(durationMs + 10000)) std::fprintf(stderr, "the song did not end\n");
+    const double used = processCpuSeconds() - start;
     frm.btnMediaplayer2StopClick(&frm);
+    return used;
+}
 
-    const double theirs = mpg123CpuSeconds(file.path, spec.durationMs);
+// Three rounds in turn, so that a disturbance in one does not decide; mpg123 plays only once
+// our output is released, as a stream of ours would set the server's pace for it too.
+void cpuAgainstMpg123() {
+    ToneSpec spec;
+    spec.durationMs = 15000;
+    spec.frequency = 523;
+    const ToneFile file = toneFile(spec);
+    std::vector<double> ours, theirs;
+    for (int round = 0; round < 3; ++round) {
+        ours.push_back(listCpuSeconds(file, spec.durationMs));
+        if (!QTest::qWaitFor([] { return soundServerStreams() == 0; },
+                             AudioOutput::idleReleaseMs + 5000))
+            std::fprintf(stderr, "the output was not released\n");
+        theirs.push_back(mpg123CpuSeconds(file.path, spec.durationMs));
+    }
+    const double a = median(ours), b = median(theirs);
     std::printf("RESULT app_cpu_ratio_vs_mpg123 %.2f x CPU of the whole program with its window "
-                "playing a list (%.3f s) over mpg123 -o pulse (%.3f s), same %d s file (goal "
-                "<= 1.2)\n",
-                theirs > 0 ? ours / theirs : -1, ours, theirs, spec.durationMs / 1000);
+                "playing a list (median %.3f s) over mpg123 -o pulse (median %.3f s), same %d s "
+                "file, 3 rounds (goal <= 1.2)\n",
+                b > 0 ? a / b : -1, a, b, spec.durationMs / 1000);
 }
 
 void startAfterIdle(Recorder& rec) {
@@ -303,18 +327,22 @@ void startAfterIdle(Recorder& rec) {
 }
 } // namespace
 
+// Names given on the command line run only those parts: idle, cpu, afteridle, hugesingle,
+// hugeadvances, loaded.
 int main(int argc, char** argv) {
     Application app(argc, argv);
-    idleCpu(); // before the recorder, whose stream the server serves
-    cpuAgainstMpg123();
+    const QStringList only = app.arguments().mid(1);
+    auto wanted = [&](const char* part) { return only.isEmpty() || only.contains(part); };
+    if (wanted("idle")) idleCpu(); // before the recorder, whose stream the server serves
+    if (wanted("cpu")) cpuAgainstMpg123();
     Recorder rec;
     if (!rec.start()) {
         std::fprintf(stderr, "parec records nothing\n");
         return 1;
     }
-    startAfterIdle(rec);
-    hugeSingle(rec);
-    hugeAdvances(rec);
-    loadedAdvances(rec);
+    if (wanted("afteridle")) startAfterIdle(rec);
+    if (wanted("hugesingle")) hugeSingle(rec);
+    if (wanted("hugeadvances")) hugeAdvances(rec);
+    if (wanted("loaded")) loadedAdvances(rec);
     return 0;
 }

@@ -1,14 +1,17 @@
 // A player's output. The decoder thread owns the device: it opens it when a play arrives, keeps
 // the plays' rings filled, reports ends, falls back to the default device when the chosen one
 // is missing or vanishes, and releases the device after a short idle time, so that nothing
-// runs while nothing plays. The callback mixes the plays of a list that the decoder thread
-// publishes through one atomic pointer; what leaves the list is freed once the callback has
-// moved past it, so the callback takes no lock.
+// runs while nothing plays. Each output has its own period: short where a click must sound at
+// once, long where fewer wake-ups matter more. The callback mixes the plays of a list that the
+// decoder thread publishes through one atomic pointer; what leaves the list is freed once the
+// callback has moved past it, so the callback takes no lock.
 #include "platform/audiooutput.h"
 
 #include "platform/log.h"
 
 #include <QCoreApplication>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -21,8 +24,9 @@
 
 namespace {
 constexpr int outChannels = AudioDecoder::outChannels;
-// 1024 frames (23 ms) per period keeps busy machines clear of underruns.
-constexpr int outFrames = 1024;
+// 1024 frames (23 ms) per period, unless the player asks for more, keeps busy machines clear
+// of underruns.
+constexpr int outFrames = AudioOutput::defaultPeriodFrames;
 constexpr int decodeFrames = 2048;
 // Half a second of decoded sound beyond the lead rides out a busy machine.
 constexpr int ringMarginFrames = AudioOutput::rate / 2;
@@ -165,12 +169,23 @@ void AudioOutput::setLeadMs(int ms) {
     leadFrames.store(int64_t(rate) * std::max(0, ms) / 1000);
 }
 
+void AudioOutput::setPeriodFrames(int frames) {
+    wantedPeriod.store(std::clamp(frames, 256, 16384));
+}
+
+int64_t AudioOutput::noticeFrames() const {
+    // A longer period hands over more at once: the notice comes that much earlier, so that
+    // the handler it starts keeps its time.
+    return leadFrames.load(std::memory_order_relaxed) +
+           std::max(0, periodFrames.load(std::memory_order_relaxed) - outFrames);
+}
+
 void AudioOutput::setDuck(double db, int rampMs) {
     duckRequest.store(packGain(db, int(int64_t(rate) * std::max(0, rampMs) / 1000)));
 }
 
 int AudioOutput::ringFrames() const {
-    return int(leadFrames.load()) + ringMarginFrames;
+    return int(noticeFrames()) + ringMarginFrames;
 }
 
 void AudioOutput::shutdown() {
@@ -206,7 +221,11 @@ QStringList AudioOutput::deviceNames() {
 }
 
 void AudioOutput::run() {
-    // Best effort: a busy machine should delay the GUI before the sound.
+    // A batch thread never interrupts the thread that woke it, so a Play returns at once; where
+    // the system grants it, it still takes the larger share of a busy machine: the GUI should
+    // wait before the sound does.
+    sched_param batch{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
     setpriority(PRIO_PROCESS, gettid(), -10);
     auto idleSince = std::chrono::steady_clock::now();
     for (;;) {
@@ -300,7 +319,7 @@ AudioOutput::Opened AudioOutput::openDevice(const QString& wanted) {
     want.freq = rate;
     want.format = AUDIO_F32SYS;
     want.channels = outChannels;
-    want.samples = outFrames;
+    want.samples = Uint16(wantedPeriod.load());
     want.callback = &AudioOutput::callback;
     want.userdata = this;
     SDL_AudioSpec have{};
@@ -402,7 +421,7 @@ void AudioOutput::reportStarved() {
 }
 
 void AudioOutput::findEnds() {
-    const int64_t lead = leadFrames.load();
+    const int64_t lead = noticeFrames();
     for (auto& v : voices) {
         if (v->ended()) continue;
         const int64_t remaining = v->remaining();
@@ -495,7 +514,7 @@ void AudioOutput::fill(float* out, int frames) {
         gains[size_t(i)] = volumeGain * duck.next();
     }
     const MixList* list = mix.load(std::memory_order_acquire);
-    const int64_t lead = leadFrames.load(std::memory_order_relaxed);
+    const int64_t lead = noticeFrames();
     bool sounded = false;
     bool wantsDecoder = false;
     for (size_t k = 0; list && k < list->count; ++k) {

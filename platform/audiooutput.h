@@ -44,6 +44,7 @@ public:
     static constexpr int errorDecode = 278;
     // An output with nothing to play is released after this long.
     static constexpr int idleReleaseMs = 3000;
+    static constexpr int defaultPeriodFrames = 1024;
 
     struct Listener {
         // Decoder thread: a play reached its end (code 0) or failed (code > 0, German text).
@@ -65,6 +66,9 @@ public:
     void setDevice(const QString& name);
     // GUI thread. How long before its last frame sounds a play counts as ended.
     void setLeadMs(int ms);
+    // GUI thread. Frames handed to the sound server at a time, taken at the next opening of
+    // the device: more cost latency and save wake-ups.
+    void setPeriodFrames(int frames);
     // GUI thread. The player's extra gain, ramped without a click.
     void setDuck(double db, int rampMs);
     // GUI thread. Ends the decoder thread, which closes the device; waits a bounded time.
@@ -105,6 +109,8 @@ private:
     void watchDevice(const QString& wanted);
     void decodeAll();
     void reportStarved();
+    // Frames before a play's last is taken at which its end counts as reached.
+    int64_t noticeFrames() const;
     void findEnds();
     void retire();
     void publish();
@@ -129,6 +135,7 @@ private:
     std::atomic<float> volume{1.0f};
     std::atomic<uint64_t> duckRequest;
     std::atomic<int64_t> leadFrames;
+    std::atomic<int> wantedPeriod{defaultPeriodFrames};
 
     // Decoder thread; `device` also under the audio system's lock, by whoever restarts it.
     std::atomic<SDL_AudioDeviceID> device{0};
@@ -142,7 +149,7 @@ private:
     std::atomic<MixList*> mix{nullptr};
     std::atomic<uint64_t> callbacks{0};
     std::atomic<int64_t> lastCallback{0};
-    std::atomic<int> periodFrames{1024};
+    std::atomic<int> periodFrames{defaultPeriodFrames};
     std::vector<float> scratch, gains; // sized at open, before the callback runs
 
     // Audio callback only.

@@ -312,6 +312,10 @@ void MediaPlayer::setEndLead(int ms) {
     d->output->setLeadMs(ms);
 }
 
+void MediaPlayer::setOutputPeriod(int frames) {
+    d->output->setPeriodFrames(frames);
+}
+
 void MediaPlayer::setFileGainLookup(std::function<double(const QString&)> lookup) {
     d->fileGainLookup = std::move(lookup);
 }

@@ -70,9 +70,13 @@ public:
     void setDuckGain(double db, int rampMs);
     void setFileGain(double db, int rampMs);
     // GUI thread. How long before a play's last sample sounds its end counts as reached and
-    // its notice comes (default 100 ms): the continuous player takes a longer one, so that
-    // the next song, started from the notice, follows gaplessly on a busy machine.
+    // its notice comes (default 100 ms, plus what a longer output period adds), so that the
+    // next song, started from the notice, follows gaplessly on a busy machine.
     void setEndLead(int ms);
+    // GUI thread. Frames the output hands to the sound system at a time (default 1024, 23 ms),
+    // from the next opening of the output on: more delay starts and stops by as much and wake
+    // the machine less often. The end notice moves earlier by the extra frames.
+    void setOutputPeriod(int frames);
     // GUI thread. Asked by Open for the file gain of the file it opens (by SourceName, else
     // FileName), so a known gain holds from the first sample; unset: 0 dB.
     void setFileGainLookup(std::function<double(const QString& source)> lookup);
