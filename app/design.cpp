@@ -256,8 +256,10 @@ void TfrmMusik::buildDesign() {
     MediaPlayer1->setObjectName("MediaPlayer1");
     MediaPlayer2 = new MediaPlayer(this);
     MediaPlayer2->setObjectName("MediaPlayer2");
-    // Background music needs no instant start: handing the sound server 93 ms at a time wakes
-    // the machine a quarter as often as the jingles' 23 ms and rides out a busy server.
+    // A jingle fires on cue: 12 ms at a time to the sound server. Background music needs no
+    // instant start: 93 ms at a time wakes the machine far less often and rides out a busy
+    // server.
+    MediaPlayer1->setOutputPeriod(512);
     MediaPlayer2->setOutputPeriod(4096);
 
     Timer1 = new QTimer(this);

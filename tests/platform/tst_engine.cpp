@@ -7,6 +7,7 @@
 #include "support/recorder.h"
 #include "support/testenv.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <cmath>
 #include <numbers>
@@ -69,6 +70,8 @@ class TestEngine : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    // A dropout of the engine's own making fails any test; the sound server's are judged apart.
+    void init() { QTest::failOnWarning(QRegularExpression("Aussetzer")); }
     void stopFadeFallsSmoothlyToSilence_data();
     void stopFadeFallsSmoothlyToSilence();
     void playDuringFadeSoundsAtOnceOverTheFadingTail();
@@ -114,10 +117,11 @@ void TestEngine::stopFadeFallsSmoothlyToSilence() {
         if (levels[i] >= 0.45) fadeStart = int64_t(i);
         if (levels[i] >= 0.01) fadeEnd = int64_t(i) + 1;
     }
+    // Each window against the two before it, unless the sound server dropped out in any of them.
     for (size_t i = 0; i < levels.size(); ++i) {
         const int64_t window = stopped - ms(100) + ms(20) * int64_t(i);
         if (fadeStart >= 0 && i > size_t(fadeStart) && int64_t(i) < fadeEnd &&
-            !droppedOut(r, window - ms(20), window + ms(20)))
+            !droppedOut(r, window - ms(40), window + ms(20)))
             QVERIFY2(levels[i] <= std::max(levels[i - 1], levels[i - 2 + (i < 2)]) + 0.03,
                      qPrintable(QString("level rose to %1 at %2 ms").arg(levels[i]).arg(i * 20)));
     }
