@@ -23,8 +23,8 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <sys/resource.h>
 #include <map>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -166,9 +166,10 @@ void loadedAdvances(Recorder& rec) {
         gaps.push_back(gap);
         onset = r.toneOnset(frequencies[k % 2], onset + Recorder::toFrames(500));
     }
-    std::printf("RESULT advance_gap_ms_max_loaded %.2f ms longest silence at a join over %zu advances of "
-                "5 MB songs, a busy loop on every core (goal <= 5)\n",
-                maximum(gaps), gaps.size());
+    std::printf(
+        "RESULT advance_gap_ms_max_loaded %.2f ms longest silence at a join over %zu advances of "
+        "5 MB songs, a busy loop on every core (goal <= 5)\n",
+        maximum(gaps), gaps.size());
     QString each;
     for (const auto& [name, ms] : longest)
         each += QString(" %1 %2").arg(name).arg(ms, 0, 'f', 2);
