@@ -2,6 +2,7 @@
 // first sample at the sound server's monitor, median of 20, beside the bare player's latency
 // for the same file in the same run.
 #include "app/musik.h"
+#include "measure.h"
 #include "platform/mediaplayer.h"
 #include "support/audio_fixtures.h"
 #include "support/recorder.h"
@@ -15,11 +16,6 @@
 #include <vector>
 
 namespace {
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
-}
-
 // Runs `start` 20 times; each time measures from just before it to the first sound heard,
 // then `stop`s and lets the silence settle.
 std::vector<double> latencies(Recorder& rec, const std::function<void()>& start,

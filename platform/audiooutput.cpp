@@ -24,9 +24,6 @@
 
 namespace {
 constexpr int outChannels = AudioDecoder::outChannels;
-// 1024 frames (23 ms) per period, unless the player asks for more, keeps busy machines clear
-// of underruns.
-constexpr int outFrames = AudioOutput::defaultPeriodFrames;
 constexpr int decodeFrames = 2048;
 // Half a second of decoded sound beyond the lead rides out a busy machine.
 constexpr int ringMarginFrames = AudioOutput::rate / 2;
@@ -37,7 +34,7 @@ constexpr float volumeRampFrames = AudioOutput::rate * 0.005f;
 constexpr auto watchInterval = std::chrono::milliseconds(200);
 constexpr size_t maxVoices = 16;
 // A play counts as ended no sooner than this far into it (93 ms).
-constexpr int64_t minHeardFrames = 4 * outFrames;
+constexpr int64_t minHeardFrames = 4 * AudioOutput::defaultPeriodFrames;
 
 int64_t nowNs() {
     using namespace std::chrono;
@@ -177,7 +174,7 @@ int64_t AudioOutput::noticeFrames() const {
     // A longer period hands over more at once: the notice comes that much earlier, so that
     // the handler it starts keeps its time.
     return leadFrames.load(std::memory_order_relaxed) +
-           std::max(0, periodFrames.load(std::memory_order_relaxed) - outFrames);
+           std::max(0, periodFrames.load(std::memory_order_relaxed) - defaultPeriodFrames);
 }
 
 void AudioOutput::setDuck(double db, int rampMs) {

@@ -44,6 +44,8 @@ public:
     static constexpr int errorDecode = 278;
     // An output with nothing to play is released after this long.
     static constexpr int idleReleaseMs = 3000;
+    // Frames per period unless the player asks otherwise: 23 ms keeps busy machines clear of
+    // underruns.
     static constexpr int defaultPeriodFrames = 1024;
 
     struct Listener {

@@ -12,8 +12,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 
-#include <algorithm>
-#include <vector>
+#include <iterator>
 
 namespace {
 constexpr int songMs = 600;
@@ -82,16 +81,9 @@ void TestEngineLoad::gaplessAdvancesAndLevelsWithEveryCoreBusy() {
                   b = titleOnset + Recorder::toFrames(1100);
     const double title = r.steadyLevel(1500, a, b);
     QVERIFY2(qAbs(title - 0.15) < 0.02, qPrintable(QString("title at %1").arg(title)));
-    // The list's level window by window, whichever song sounds in it: a join inside the stretch
-    // leaves each song too few windows for a median of its own.
-    std::vector<double> windows(size_t(Recorder::toMs(b - a) / 20), 0.0);
-    for (double f : frequencies) {
-        const std::vector<double> levels = r.levels(f, a, b, 20);
-        for (size_t i = 0; i < std::min(windows.size(), levels.size()); ++i)
-            windows[i] = std::max(windows[i], levels[i]);
-    }
-    std::sort(windows.begin(), windows.end());
-    const double list = windows[windows.size() / 2];
+    // Window by window, whichever song sounds: a join inside the stretch leaves each song too
+    // few windows for a median of its own.
+    const double list = r.steadyLevel({std::begin(frequencies), std::end(frequencies)}, a, b);
     QVERIFY2(qAbs(list - 0.25) < 0.03, qPrintable(QString("list at %1").arg(list)));
 }
 

@@ -48,7 +48,18 @@ std::vector<double> Recording::levels(double frequency, int64_t from, int64_t to
 }
 
 double Recording::steadyLevel(double frequency, int64_t from, int64_t to) const {
-    std::vector<double> v = levels(frequency, from, to, 20);
+    return steadyLevel(std::vector<double>{frequency}, from, to);
+}
+
+double Recording::steadyLevel(const std::vector<double>& frequencies, int64_t from,
+                              int64_t to) const {
+    std::vector<double> v;
+    for (double frequency : frequencies) {
+        const std::vector<double> each = levels(frequency, from, to, 20);
+        v.resize(each.size());
+        for (size_t i = 0; i < each.size(); ++i)
+            v[i] = std::max(v[i], each[i]);
+    }
     if (v.empty()) return 0;
     std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
     return v[v.size() / 2];

@@ -41,6 +41,9 @@ public:
     // Median of the 20 ms window levels within [from, to): the tone's steady level, which a
     // single glitch does not drag down.
     double steadyLevel(double frequency, int64_t from, int64_t to) const;
+    // The same for whichever of `frequencies` sounds loudest in each window: the level of a
+    // list whose songs change within [from, to).
+    double steadyLevel(const std::vector<double>& frequencies, int64_t from, int64_t to) const;
     // Root mean square of the samples within [from, to).
     double rms(int64_t from, int64_t to) const;
     // First frame at or after `from` whose magnitude exceeds `threshold`; -1 if none.
