@@ -2,6 +2,7 @@
 // and reading whole regular files without ever blocking on a pipe or a device.
 #include "platform/files.h"
 
+#include "platform/errortext.h"
 #include "platform/log.h"
 #include "platform/pathbytes.h"
 #include "platform/safewrite.h"
@@ -42,7 +43,7 @@ int openRegular(const QString& path, bool& notRegular) {
 }
 
 void setWhy(QString* why, bool notRegular, int error) {
-    if (why) *why = notRegular ? notRegularCause() : failureCause(error);
+    if (why) *why = notRegular ? notRegularCause() : errorText(error);
 }
 
 // Copies everything from `in` to `out`: in the kernel where the file systems allow it, else

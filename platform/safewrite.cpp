@@ -2,6 +2,7 @@
 // nothing but the new contents, and says so.
 #include "platform/safewrite.h"
 
+#include "platform/errortext.h"
 #include "platform/exception.h"
 #include "platform/log.h"
 #include "platform/pathbytes.h"
@@ -10,7 +11,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,7 +82,7 @@ bool ReplacementFile::commit(bool durable) {
 void writeFileSafely(const QString& path, const QByteArray& bytes, const QString& failure) {
     ReplacementFile file(path);
     if (file.write(bytes.constData(), bytes.size()) && file.commit(true)) return;
-    const QString cause = failureCause(file.error());
+    const QString cause = errorText(file.error());
     qCWarning(lcFiles).noquote() << "not written, old contents kept:" << readablePath(path) << "-"
                                  << cause;
     throw Exception(isDiskFull(file.error()) ? failure + ": " + cause : failure);
@@ -90,27 +90,4 @@ void writeFileSafely(const QString& path, const QByteArray& bytes, const QString
 
 bool isDiskFull(int error) {
     return error == ENOSPC || error == EDQUOT;
-}
-
-QString failureCause(int error) {
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-        return QString::fromUtf8("der Datenträger ist voll");
-    case EACCES:
-    case EPERM:
-        return QString::fromUtf8("keine Berechtigung");
-    case EROFS:
-        return QString::fromUtf8("der Datenträger ist schreibgeschützt");
-    case ENOENT:
-        return QString::fromUtf8("die Datei oder ihr Ordner fehlt");
-    case EISDIR:
-        return QString::fromUtf8("das ist ein Ordner");
-    case ENAMETOOLONG:
-        return QString::fromUtf8("der Name ist zu lang");
-    case EIO:
-        return QString::fromUtf8("Ein-/Ausgabefehler des Datenträgers");
-    default:
-        return QString::fromLocal8Bit(std::strerror(error));
-    }
 }

@@ -40,7 +40,5 @@ private:
 // text, adding the cause when the disk is full; `path` then keeps its old contents.
 void writeFileSafely(const QString& path, const QByteArray& bytes, const QString& failure);
 
-// A failed file operation's cause in German, from its errno.
-QString failureCause(int error);
 // Whether `error` says that the disk or the user's quota is full.
 bool isDiskFull(int error);

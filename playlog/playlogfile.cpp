@@ -2,6 +2,7 @@
 // torn by an earlier crash.
 #include "playlog/playlogfile.h"
 
+#include "platform/errortext.h"
 #include "platform/log.h"
 #include "playlog/playlogrow.h"
 
@@ -9,31 +10,14 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-QString reason(int error) {
-    switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return QString::fromUtf8("keine Schreibberechtigung");
-    case ENOSPC:
-    case EDQUOT:
-        return QString::fromUtf8("der Datenträger ist voll");
-    case EISDIR:
-        return QString::fromUtf8("an ihrer Stelle liegt ein Ordner");
-    default:
-        return QString::fromLocal8Bit(std::strerror(error));
-    }
-}
-
 bool fail(int fd, int error, QString& cause) {
     if (fd >= 0) ::close(fd);
-    cause = reason(error);
+    cause = errorText(error);
     return false;
 }
 

@@ -1,5 +1,5 @@
 // Appending rows to a day file: the head of a new file, plain appends, a line torn by an
-// earlier crash closed before the next row, and writes that fail with the cause.
+// earlier crash closed before the next row, and writes that fail with their cause in German.
 #include "playlog/playlogfile.h"
 #include "playlog/playlogrow.h"
 
@@ -9,8 +9,8 @@
 #include <QTest>
 
 namespace {
-const QByteArray row = "06.07.2024;20:05:09;20:08:41;3:32;Einritt;Marsch;;;/m/marsch.mp3\r\n";
-const QByteArray earlier = "06.07.2024;19:00:00;19:03:00;3:00;Einritt;Auftakt;;;/m/a.mp3\r\n";
+const QByteArray row = "06.07.2024;20:05:09;20:08:41;0:03:32;Einritt;Marsch;;;/m/marsch.mp3\r\n";
+const QByteArray earlier = "06.07.2024;19:00:00;19:03:00;0:03:00;Einritt;Auftakt;;;/m/a.mp3\r\n";
 
 QByteArray readAll(const QString& path) {
     QFile f(path);
@@ -57,20 +57,37 @@ void TestAppend::appendsOneWholeLine() {
 }
 
 void TestAppend::failedWriteSaysWhy_data() {
-    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("place"); // what lies where the day file belongs
     QTest::addColumn<QString>("cause");
-    QTest::newRow("a folder in the file's place") << "Protokoll 2024-07-06.csv"
-                                                  << "an ihrer Stelle liegt ein Ordner";
+    QTest::newRow("a folder in the file's place") << "folder"
+                                                  << "das ist ein Ordner";
     QTest::newRow("full disk") << "/dev/full" << QString::fromUtf8("der Datenträger ist voll");
+    // Causes the system words in its own language unless the program has words for them.
+    QTest::newRow("a file where its folder belongs")
+        << "file in the way" << QString::fromUtf8("ein Teil des Pfades ist kein Ordner");
+    QTest::newRow("a link to itself")
+        << "link loop" << QString::fromUtf8("zu viele verkettete Verknüpfungen im Pfad");
+    QTest::newRow("a name too long") << "long name"
+                                     << "der Name ist zu lang";
 }
 
 void TestAppend::failedWriteSaysWhy() {
-    QFETCH(QString, path);
+    QFETCH(QString, place);
     QFETCH(QString, cause);
     QTemporaryDir dir;
-    if (QDir::isRelativePath(path)) {
-        path = dir.filePath(path);
+    QString path = dir.filePath("Protokoll 2024-07-06.csv");
+    if (place == "folder") {
         QVERIFY(QDir().mkpath(path));
+    } else if (place == "file in the way") {
+        QFile in(dir.filePath("Protokolle"));
+        QVERIFY(in.open(QIODevice::WriteOnly));
+        path = in.fileName() + "/Protokoll 2024-07-06.csv";
+    } else if (place == "link loop") {
+        QVERIFY(QFile::link(path, path));
+    } else if (place == "long name") {
+        path = dir.filePath(QString(300, 'P') + ".csv");
+    } else {
+        path = place;
     }
     QString got;
     QVERIFY(!appendToPlayLog(path, row, got));
