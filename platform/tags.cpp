@@ -4,6 +4,7 @@
 #include "platform/pathbytes.h"
 
 #include <QFileInfo>
+#include <QStringList>
 #include <mpg123.h>
 
 extern "C" {
@@ -11,14 +12,15 @@ extern "C" {
 }
 
 namespace {
+// libmpg123 hands over a frame's text with the frame's own terminator, if it had one.
 QString text(const mpg123_string* s) {
     if (!s || !s->p || s->fill == 0) return {};
-    return QString::fromUtf8(s->p, qsizetype(s->fill) - 1).trimmed();
+    return cleanTagText(QString::fromUtf8(s->p, qsizetype(s->fill)));
 }
 
 // ID3v1 fields are fixed-width Latin-1, padded with NULs or spaces.
 QString v1Text(const char* field, qsizetype width) {
-    return QString::fromLatin1(field, qstrnlen(field, width)).trimmed();
+    return cleanTagText(QString::fromLatin1(field, qstrnlen(field, width)));
 }
 
 QString v2Text(const mpg123_id3v2* v2, const char (&id)[5]) {
@@ -64,7 +66,7 @@ Tags readMp3(const QString& path) {
 
 QString entry(const AVDictionary* dict, const char* key) {
     const AVDictionaryEntry* e = av_dict_get(dict, key, nullptr, 0); // keys match in any case
-    return e ? QString::fromUtf8(e->value).trimmed() : QString();
+    return e ? cleanTagText(QString::fromUtf8(e->value)) : QString();
 }
 
 Tags readOther(const QString& path) {
@@ -87,6 +89,15 @@ Tags readOther(const QString& path) {
     return tags;
 }
 } // namespace
+
+QString cleanTagText(const QString& raw) {
+    QStringList values;
+    for (const QStringView value : QStringView(raw).split(QChar(0))) {
+        const QStringView trimmed = value.trimmed();
+        if (!trimmed.isEmpty()) values << trimmed.toString();
+    }
+    return values.join(QLatin1String(" / "));
+}
 
 Tags readTags(const QString& path) {
     Tags tags = isMp3(path) ? readMp3(path) : readOther(path);

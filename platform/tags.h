@@ -10,6 +10,10 @@ struct Tags {
     QString composer; // empty when untagged
 };
 
+// A tag's text as the operator should see it: without terminators, NUL padding and the
+// spaces around it; the values of a multi-value frame (NUL between them) joined by " / ".
+QString cleanTagText(const QString& raw);
+
 // Reads the file's tags; a file that cannot be read gives the fallback title and nothing else.
 // Any thread.
 Tags readTags(const QString& path);

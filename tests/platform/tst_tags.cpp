@@ -1,5 +1,6 @@
-// Title, artist and composer as the play log reads them: ID3v2 with its TCOM frame, ID3v1,
-// Vorbis comments through libavformat, and the file name where a file has no title.
+// Title, artist and composer as the play log reads them: ID3v2 with its TCOM frame (as lame
+// and ffmpeg write it, terminators included), ID3v1, Vorbis comments through libavformat, and
+// the file name where a file has no title.
 #include "platform/tags.h"
 #include "support/tagged_fixtures.h"
 
@@ -17,6 +18,9 @@ private slots:
     void readsTitleArtistComposer_data();
     void readsTitleArtistComposer();
     void unreadableFileGivesItsName();
+    void terminatorsAndPaddingAreNoText_data();
+    void terminatorsAndPaddingAreNoText();
+    void valuesOfAMultiValueFrame();
 
 private:
     QTemporaryDir dir;
@@ -39,6 +43,12 @@ void TestTags::readsTitleArtistComposer_data() {
         << "notitle.mp3" << ToneTags{{}, {}, composer} << QStringList{"notitle", "", composer};
     QTest::newRow("no tag: the name without extension")
         << "Einritt live.2024.mp3" << ToneTags{} << QStringList{"Einritt live.2024", "", ""};
+    QTest::newRow("ID3v2.4 by ffmpeg, each text with its terminator")
+        << "ffmpeg24.mp3" << ToneTags{title, artist, composer, false, 4}
+        << QStringList{title, artist, composer};
+    QTest::newRow("ID3v2.3 by ffmpeg")
+        << "ffmpeg23.mp3" << ToneTags{title, artist, composer, false, 3}
+        << QStringList{title, artist, composer};
     QTest::newRow("FLAC") << "lied.flac" << ToneTags{title, artist, composer}
                           << QStringList{title, artist, composer};
     QTest::newRow("Ogg Vorbis") << "lied.ogg" << ToneTags{title, artist, composer}
@@ -69,6 +79,44 @@ void TestTags::unreadableFileGivesItsName() {
         QCOMPARE(tags.title, QFileInfo(path).completeBaseName());
         QVERIFY(tags.artist.isEmpty() && tags.composer.isEmpty());
     }
+}
+
+void TestTags::terminatorsAndPaddingAreNoText_data() {
+    QTest::addColumn<QString>("raw");
+    QTest::addColumn<QString>("shown");
+    const auto nul = [](const char* text, int size) { return QString::fromLatin1(text, size); };
+    QTest::newRow("terminator") << nul("Fanfare\0", 8) << "Fanfare";
+    QTest::newRow("NUL padding") << nul("Fanfare\0\0\0\0", 11) << "Fanfare";
+    QTest::newRow("spaces around") << nul("  Fanfare \0 ", 12) << "Fanfare";
+    QTest::newRow("two values") << nul("Anna\0Bert\0", 10) << "Anna / Bert";
+    QTest::newRow("two values, spaces and an empty one")
+        << nul("Anna \0\0 Bert", 12) << "Anna / Bert";
+    QTest::newRow("only padding") << nul("\0 \t\0", 4) << "";
+    QTest::newRow("nothing") << QString() << "";
+}
+
+void TestTags::terminatorsAndPaddingAreNoText() {
+    QFETCH(QString, raw);
+    QFETCH(QString, shown);
+    QCOMPARE(cleanTagText(raw), shown);
+}
+
+// ffmpeg writes one value per frame; a frame with two performers, as ID3v2.4 allows, is made
+// from its tag by putting the NUL between them.
+void TestTags::valuesOfAMultiValueFrame() {
+    const QString path = dir.filePath("zwei.mp3");
+    makeTaggedTone(path, 440, 300, {"Duett", "Anna|Bert", {}, false, 4});
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    const qsizetype bar = bytes.indexOf("Anna|Bert") + 4;
+    QVERIFY(bar > 4);
+    bytes[bar] = '\0';
+    QVERIFY(f.seek(0) && f.write(bytes) == bytes.size());
+    f.close();
+    const Tags tags = readTags(path);
+    QCOMPARE(tags.title, QString("Duett"));
+    QCOMPARE(tags.artist, QString("Anna / Bert"));
 }
 
 QTEST_GUILESS_MAIN(TestTags)

@@ -1,4 +1,4 @@
-// Tagged fixtures: sox makes the tone, lame, flac or oggenc encode and tag it.
+// Tagged fixtures: sox makes the tone, lame, ffmpeg, flac or oggenc encode and tag it.
 #include "support/tagged_fixtures.h"
 
 #include <QProcess>
@@ -29,6 +29,20 @@ QStringList lameTags(const ToneTags& t) {
     return args;
 }
 
+QStringList ffmpegTags(const ToneTags& t) {
+    QStringList args;
+    if (!t.title.isEmpty())
+        args << "-metadata"
+             << "title=" + t.title;
+    if (!t.artist.isEmpty())
+        args << "-metadata"
+             << "artist=" + t.artist;
+    if (!t.composer.isEmpty())
+        args << "-metadata"
+             << "composer=" + t.composer;
+    return args << "-id3v2_version" << QString::number(t.ffmpegId3v2);
+}
+
 QStringList vorbisComments(const ToneTags& t, const char* option) {
     QStringList args;
     if (!t.title.isEmpty()) args << option << "TITLE=" + t.title;
@@ -44,7 +58,10 @@ void makeTaggedTone(const QString& path, double frequency, int durationMs, const
     run("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth",
                 QString::number(durationMs / 1000.0, 'f', 3), "sine", QString::number(frequency),
                 "vol", "0.5"});
-    if (path.endsWith(".mp3"))
+    if (path.endsWith(".mp3") && tags.ffmpegId3v2)
+        run("ffmpeg", QStringList{"-v", "error", "-y", "-i", wav, "-b:a", "128k"} +
+                          ffmpegTags(tags) + QStringList{path});
+    else if (path.endsWith(".mp3"))
         run("lame", QStringList{"--quiet", "-b", "128"} + lameTags(tags) + QStringList{wav, path});
     else if (path.endsWith(".flac"))
         run("flac",
