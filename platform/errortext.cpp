@@ -52,11 +52,12 @@ QString errorText(int error) {
     case EXDEV:
         return QString::fromUtf8("Quelle und Ziel liegen auf verschiedenen Datenträgern");
     case EAGAIN:
+        return QString::fromUtf8("die Datei ist gerade nicht verfügbar");
     case EINTR:
         return QString::fromUtf8("der Vorgang wurde unterbrochen");
     case EINVAL:
     case EOPNOTSUPP:
-        return QString::fromUtf8("der Datenträger unterstützt diesen Vorgang nicht");
+        return QString::fromUtf8("der Vorgang ist hier nicht möglich");
     case EMLINK:
         return QString::fromUtf8("der Ordner hat zu viele Einträge");
     case ENOTEMPTY:
