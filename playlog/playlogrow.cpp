@@ -6,7 +6,15 @@
 #include <algorithm>
 
 namespace {
-QString field(const QString& value) {
+// A spreadsheet takes a cell that begins with one of these for a formula and runs it; the
+// apostrophe before it makes the cell text.
+bool looksLikeFormula(const QString& value) {
+    static const QString starts = QStringLiteral("=+-@\t\r");
+    return !value.isEmpty() && starts.contains(value.front());
+}
+
+QString field(QString value) {
+    if (looksLikeFormula(value)) value.prepend(QLatin1Char('\''));
     if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('"')) &&
         !value.contains(QLatin1Char('\n')) && !value.contains(QLatin1Char('\r')))
         return value;
@@ -37,7 +45,11 @@ QByteArray playLogLine(const PlayLogRow& row) {
 
 QString playLogDuration(int ms) {
     const int seconds = (std::max(ms, 0) + 500) / 1000;
-    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    const QLatin1Char zero('0');
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg(seconds / 60 % 60, 2, 10, zero)
+        .arg(seconds % 60, 2, 10, zero);
 }
 
 QString playLogFileName(const QDate& day) {

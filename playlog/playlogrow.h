@@ -1,5 +1,6 @@
 // One row of the play log as spreadsheet programs read it: UTF-8, ";" between fields, quotes
-// where a field needs them, CR LF at the end. Pure functions, no file access.
+// where a field needs them, an apostrophe before a field a spreadsheet would take for a
+// formula, CR LF at the end. Pure functions, no file access.
 #pragma once
 
 #include <QByteArray>
@@ -22,7 +23,8 @@ struct PlayLogRow {
 QByteArray playLogHead();
 // The row's line with its CR LF.
 QByteArray playLogLine(const PlayLogRow& row);
-// "M:SS" of whole seconds, rounded; minutes are not carried into hours.
+// "H:MM:SS" of whole seconds, rounded: the form every spreadsheet reads as a time of day or a
+// duration ("M:SS" is read as hours and minutes).
 QString playLogDuration(int ms);
 // "Protokoll JJJJ-MM-TT.csv"
 QString playLogFileName(const QDate& day);

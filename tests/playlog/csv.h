@@ -85,11 +85,18 @@ inline QByteArray fileBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Seconds of a "M:SS" duration; -1 when it is not one.
-inline int durationSeconds(const QString& text) {
-    const QStringList parts = text.split(':');
-    bool minutes = false, seconds = false;
-    if (parts.size() != 2 || parts[1].size() != 2) return -1;
-    const int m = parts[0].toInt(&minutes), s = parts[1].toInt(&seconds);
-    return minutes && seconds && s < 60 ? m * 60 + s : -1;
+// The seconds a spreadsheet program reads in a time cell: "H:MM" is hours and minutes (so
+// "0:07" is seven minutes), "H:MM:SS" hours, minutes and seconds; -1 when it reads no time.
+inline int spreadsheetSeconds(const QString& text) {
+    QStringList parts = text.split(':');
+    if (parts.size() == 2) parts << "00";
+    if (parts.size() != 3) return -1;
+    int seconds = 0;
+    for (qsizetype i = 0; i < 3; ++i) {
+        bool ok = false;
+        const int value = parts[i].toInt(&ok);
+        if (!ok || value < 0 || (i > 0 && (parts[i].size() != 2 || value > 59))) return -1;
+        seconds = seconds * 60 + value;
+    }
+    return seconds;
 }
