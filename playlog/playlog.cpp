@@ -93,7 +93,9 @@ void PlayLog::setClock(std::function<QDateTime()> now) {
 
 void PlayLog::started(int player, const PlayInfo& info) {
     if (!enabled) return;
-    running[player].push_back({clock(), info.caption, info.source});
+    Play play{clock(), {}, info.caption, info.source};
+    play.since.start();
+    running[player].push_back(std::move(play));
 }
 
 void PlayLog::ended(int player, const PlayInfo& info) {
@@ -105,7 +107,6 @@ void PlayLog::ended(int player, const PlayInfo& info) {
 }
 
 void PlayLog::logPlaying() {
-    const QDateTime now = clock();
     for (int i = 0; i < 2; ++i) {
         auto& plays = running[i];
         while (!plays.empty()) {
@@ -113,7 +114,7 @@ void PlayLog::logPlaying() {
             plays.pop_front();
             // Only the newest can still sound; an older one ended and its end is on its way.
             const bool sounding = plays.empty() && players[i]->DeviceID() != 0;
-            const int heard = sounding ? players[i]->Position() : int(play.begin.msecsTo(now));
+            const int heard = sounding ? players[i]->Position() : int(play.since.elapsed());
             if (heard > 0) add(play, heard);
         }
     }

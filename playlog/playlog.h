@@ -7,6 +7,7 @@
 #include "playlog/playlogrow.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -28,7 +29,9 @@ public:
     // Off: nothing more is logged, and what plays now is not logged either.
     void setEnabled(bool on);
     bool isEnabled() const { return enabled; }
-    // The program's clock for Beginn, Ende and the day file; default: the system's time.
+    // The program's clock for Beginn, Ende and the day file; default: the system's time. How
+    // long a row lasted never comes from it: at the night the clocks go back, Ende may read
+    // before Beginn while Dauer is what sounded.
     void setClock(std::function<QDateTime()> now);
     // Adds the rows of what plays now, as if it ended here; for the window's close.
     void logPlaying();
@@ -38,6 +41,7 @@ public:
 private:
     struct Play {
         QDateTime begin;
+        QElapsedTimer since; // steady: the wall clock may step (time change, NTP) meanwhile
         QString player;
         QString file;
     };

@@ -1,6 +1,6 @@
 // The play log as the operator's evening writes it, with the real window, both players and the
-// sound server: the rows, their order, players, tags and durations; midnight; the setting; a
-// day file that cannot be written.
+// sound server: the rows, their order, players, tags and durations; midnight; the night the
+// clocks go back; the setting; a day file that cannot be written.
 #include "app/musik.h"
 #include "csv.h"
 #include "platform/mediaplayer.h"
@@ -12,8 +12,11 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
+
+#include <ctime>
 
 namespace {
 void doubleClickItem(ListBox* list, int index) {
@@ -58,6 +61,7 @@ class TestEvening : public QObject {
 private slots:
     void eveningInMiniature();
     void midnightStartsANewFile();
+    void clocksGoingBackKeepWhatSounded();
     void followsTheSetting_data();
     void followsTheSetting();
     void titleThatCannotPlayIsNoRow();
@@ -78,7 +82,8 @@ void TestEvening::eveningInMiniature() {
         {walzerTitle, QString::fromUtf8("Kapelle Österreich"), QString::fromUtf8("J. Strauß")});
     makeTaggedTone(fanfare, 880, 6000, {"Fanfare", QString::fromUtf8("Bläser"), {}, true});
     makeTaggedTone(runde, 990, 6000, {});
-    makeTaggedTone(pause, 1100, 6000, {"Pause", "DJ Paul", {}});
+    // Tagged by ffmpeg, whose frames end in their terminator; titles a spreadsheet would run.
+    makeTaggedTone(pause, 1100, 6000, {"-Pause-", "@DJ Paul", {}, false, 4});
     ProgramFolder folder;
     writeList(folder, "hintergrund.ls", {auftakt, walzer});
     writeList(folder, "pausen.ls", {pause});
@@ -135,7 +140,7 @@ void TestEvening::eveningInMiniature() {
          {walzerTitle, QString::fromUtf8("Kapelle Österreich"), QString::fromUtf8("J. Strauß")},
          walzer,
          switched - advanced},
-        {"Pausen Musik", {"Pause", "DJ Paul", ""}, pause, closed - switched},
+        {"Pausen Musik", {"'-Pause-", "'@DJ Paul", ""}, pause, closed - switched},
     };
     QCOMPARE(rows.size(), expected.size());
     for (int i = 0; i < rows.size(); ++i) {
@@ -146,7 +151,7 @@ void TestEvening::eveningInMiniature() {
         QVERIFY2(r.mid(Titel, 3) == e.tags, qPrintable(where));
         QVERIFY2(r[Datei] == e.file, qPrintable(where)); // never the copy that played
         QVERIFY2(r[Datum] == today, qPrintable(where));
-        const int seconds = durationSeconds(r[Dauer]);
+        const int seconds = spreadsheetSeconds(r[Dauer]);
         QVERIFY2(qAbs(seconds - e.heardMs / 1000.0) <= 1.0,
                  qPrintable(where + QString(", heard %1 ms").arg(e.heardMs)));
         const QTime begin = QTime::fromString(r[Beginn], "HH:mm:ss");
@@ -186,6 +191,59 @@ void TestEvening::midnightStartsANewFile() {
     QCOMPARE(before[0].mid(0, 3), QStringList({"06.07.2024", "23:59:58", "00:00:01"}));
     QCOMPARE(after[0].mid(0, 3), QStringList({"07.07.2024", "00:00:01", "00:00:04"}));
     QCOMPARE(after[0][Titel], QString("Mitternacht"));
+}
+
+// At 3:00 summer time the clocks go back to 2:00: a title across it ends before it began by
+// the wall clock, and its duration is still what sounded, for a stopped title and for one
+// that plays when the window closes.
+void TestEvening::clocksGoingBackKeepWhatSounded() {
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const auto restore = qScopeGuard([&zone] {
+        zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone);
+        tzset();
+    });
+    const QString fanfare = music.filePath("zeitumstellung.mp3");
+    makeTaggedTone(fanfare, 880, 6000, {"Zeitumstellung", {}, {}});
+    ProgramFolder folder;
+    writeSettings(folder, fanfare, {});
+    // 2024-10-27 02:59:58 summer time and 02:00:04 winter time, six seconds later.
+    const qint64 before =
+        QDateTime(QDate(2024, 10, 27), QTime(0, 59, 58), Qt::UTC).toSecsSinceEpoch();
+    QDateTime now = QDateTime::fromSecsSinceEpoch(before);
+    QCOMPARE(now.toString("HH:mm:ss t"), QString("02:59:58 CEST"));
+    const QDateTime after = QDateTime::fromSecsSinceEpoch(before + 6);
+    QCOMPARE(after.toString("HH:mm:ss t"), QString("02:00:04 CET"));
+    {
+        TfrmMusik frm;
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frm));
+        frm.playLog->setClock([&now] { return now; });
+        QElapsedTimer sounded;
+        QTest::mouseClick(frm.btnPlaySieger, Qt::LeftButton);
+        sounded.start();
+        QTest::qWait(2300);
+        now = after;
+        stopSingle(frm);
+        const qint64 stoppedAfter = sounded.elapsed();
+
+        now = QDateTime::fromSecsSinceEpoch(before);
+        QTest::mouseClick(frm.btnPlaySieger, Qt::LeftButton);
+        QTest::qWait(3300);
+        now = after;
+        frm.close();
+        frm.playLog->waitUntilWritten();
+
+        const auto rows = rowsOf(folder.file("Protokoll 2024-10-27.csv"));
+        QCOMPARE(rows.size(), 2);
+        for (const QStringList& r : rows)
+            QCOMPARE(r.mid(0, 3), QStringList({"27.10.2024", "02:59:58", "02:00:04"}));
+        QVERIFY2(qAbs(spreadsheetSeconds(rows[0][Dauer]) - stoppedAfter / 1000.0) <= 1.0,
+                 qPrintable(rows[0].join('|')));
+        QVERIFY2(qAbs(spreadsheetSeconds(rows[1][Dauer]) - 3.3) <= 1.0,
+                 qPrintable(rows[1].join('|')));
+    }
 }
 
 void TestEvening::followsTheSetting_data() {
@@ -283,8 +341,8 @@ void TestEvening::failedWriteIsShownOnceAndTheMusicGoesOn() {
     QTRY_VERIFY_WITH_TIMEOUT(starts >= afterBox + 4, 10000);
     frm.playLog->waitUntilWritten();
     QTest::qWait(100);
-    QCOMPARE(boxes, QStringList({QString("MP3: Das Protokoll %1 kann nicht geschrieben werden: an "
-                                         "ihrer Stelle liegt ein Ordner.")
+    QCOMPARE(boxes, QStringList({QString("MP3: Das Protokoll %1 kann nicht geschrieben werden: das "
+                                         "ist ein Ordner.")
                                      .arg(dayFile)}));
     QVERIFY(frm.AutoWeiter);
 }
