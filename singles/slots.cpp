@@ -4,6 +4,7 @@
 #include "app/colors.h"
 #include "app/families.h"
 #include "platform/application.h"
+#include "platform/boundedwait.h"
 #include "platform/exception.h"
 #include "platform/files.h"
 #include "platform/mediaplayer.h"
@@ -39,7 +40,9 @@ void startSlot(TfrmMusik& frm, int index) {
     const SingleSlot& slot = all[index];
     const QString copy = copyPath(slot);
     QString why;
-    const bool copied = copyFile(slot.fileName, copy, &why);
+    // A program folder that stalls (a stick) must not hold the title: past the bound it plays
+    // from where it lies.
+    const bool copied = copyFileWithin(slot.fileName, copy, copyWaitMs, &why);
     frm.MediaPlayer1->FileName = copy;
     frm.MediaPlayer1->SourceName = slot.fileName;
     frm.MediaPlayer1->SourceCaption = QString::fromUtf8(slotRows[index].caption);
