@@ -55,7 +55,9 @@ QString advance(TfrmMusik& frm, QStringList passedOver) {
         list->selectIndex(index);
         frm.SongIndex = index + 1;
         // Missing, a pipe or a device, a line too long to be a name: passed over at once.
-        if (!copied && !isRegularFile(song)) {
+        // A copy that stalled leaves the song to Open, which gives up in time; looking at it
+        // here could stall.
+        if (!copied && why != stalledCause() && !isRegularFile(song)) {
             passedOver << passedOverLine(song, why);
             continue;
         }

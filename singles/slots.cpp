@@ -47,11 +47,15 @@ void startSlot(TfrmMusik& frm, int index) {
     frm.MediaPlayer1->SourceName = slot.fileName;
     frm.MediaPlayer1->SourceCaption = QString::fromUtf8(slotRows[index].caption);
     if (!copied) {
+        // A copy that stalled found a regular file or stalled at the file itself: looking
+        // again could stall here, so Open, which gives up in time, has the last word.
+        const bool stalled = why == stalledCause();
         // No file chosen, or it is gone: nothing to play, as ever. A copy left from an earlier
         // run must not play instead.
-        if (!pathExists(slot.fileName)) return;
+        if (!stalled && !pathExists(slot.fileName)) return;
         // A pipe or a device would never end: refused at once.
-        if (!isRegularFile(slot.fileName)) throw Exception(notRegularRefusal(slot.fileName));
+        if (!stalled && !isRegularFile(slot.fileName))
+            throw Exception(notRegularRefusal(slot.fileName));
         // The program folder takes no copy (read-only, full): the title must sound all the
         // same, so it plays from where it lies.
         logPlayingWithoutCopy(slot.fileName, copy, why);

@@ -16,6 +16,7 @@ constexpr qint64 startBoundMs = 2500;
 constexpr int watchdogMs = 6000;
 
 enum class Place { SlotFile, SongDoubleClicked, NextSong };
+enum class Stall { Reads, Everything }; // the file's reads, or even a look at it
 
 // The longest time the window's event loop did not run while the object lived: a timer that
 // should tick every 10 ms, and the largest gap between its ticks.
@@ -71,23 +72,30 @@ void TestStalls::titlePlaysFromWhereItLiesWhenItsCopyStalls() {
 
 void TestStalls::unreadableFileIsRefusedInTime_data() {
     QTest::addColumn<Place>("place");
+    QTest::addColumn<Stall>("stall");
     QTest::addColumn<QString>("box"); // the file's path as %1
     const QString refused = QString::fromUtf8("Die Datei %1 kann nicht geöffnet werden: der "
                                               "Datenträger antwortet nicht rechtzeitig");
-    QTest::newRow("slot's file") << Place::SlotFile << refused + '.';
-    QTest::newRow("song double-clicked") << Place::SongDoubleClicked << refused + '.';
-    QTest::newRow("next song") << Place::NextSong
-                               << QString::fromUtf8("Übersprungen, weil nicht spielbar:\n„%1“ (") +
-                                      refused + ")";
+    const QString passedOver =
+        QString::fromUtf8("Übersprungen, weil nicht spielbar:\n„%1“ (") + refused + ")";
+    QTest::newRow("slot's file") << Place::SlotFile << Stall::Reads << refused + '.';
+    QTest::newRow("slot's file, even a look")
+        << Place::SlotFile << Stall::Everything << refused + '.';
+    QTest::newRow("song double-clicked")
+        << Place::SongDoubleClicked << Stall::Reads << refused + '.';
+    QTest::newRow("next song") << Place::NextSong << Stall::Reads << passedOver;
+    QTest::newRow("next song, even a look") << Place::NextSong << Stall::Everything << passedOver;
 }
 
 void TestStalls::unreadableFileIsRefusedInTime() {
     QFETCH(Place, place);
+    QFETCH(Stall, stall);
     QFETCH(QString, box);
     ProgramFolder folder;
     StallingFolder stick;
     if (!stick.mounted()) QSKIP("no FUSE here");
-    const QString unreadable = stick.unreadableFile();
+    const QString unreadable =
+        stall == Stall::Reads ? stick.unreadableFile() : stick.stalledName("fanfare.mp3");
     const ToneFile a = tone(440, 600), b = tone(660, 3000);
     TfrmMusik frm;
     frm.show();
