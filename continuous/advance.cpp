@@ -4,6 +4,7 @@
 
 #include "continuous/nextcopy.h"
 #include "platform/application.h"
+#include "platform/boundedwait.h"
 #include "platform/exception.h"
 #include "platform/files.h"
 #include "platform/mediaplayer.h"
@@ -49,12 +50,14 @@ QString advance(TfrmMusik& frm, QStringList passedOver) {
         // open file is never rewritten underneath.
         const QString song = list->item(index)->text();
         QString why;
-        const bool copied =
-            ContinuousAccess::nextCopy(frm).take(song, copy) || copyFile(song, copy, &why);
+        const bool copied = ContinuousAccess::nextCopy(frm).take(song, copy) ||
+                            copyFileWithin(song, copy, copyWaitMs, &why);
         list->selectIndex(index);
         frm.SongIndex = index + 1;
         // Missing, a pipe or a device, a line too long to be a name: passed over at once.
-        if (!copied && !isRegularFile(song)) {
+        // A copy that stalled leaves the song to Open, which gives up in time; looking at it
+        // here could stall.
+        if (!copied && why != stalledCause() && !isRegularFile(song)) {
             passedOver << passedOverLine(song, why);
             continue;
         }

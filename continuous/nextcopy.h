@@ -8,37 +8,26 @@
 #include <QObject>
 #include <QString>
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <memory>
 
 class NextCopy : public QObject {
 public:
     // `staging` is the file the copy is made in.
     NextCopy(QString staging, QObject* parent);
-    // Waits for a copy underway, then deletes the staging file.
+    // Stops a copy underway and has the staging file deleted; waits a little for that, not for
+    // a disk that stalls.
     ~NextCopy() override;
 
     // Starts the copy of `song` unless it is made or underway already.
     void prepare(const QString& song);
-    // Renames the finished copy of `song` to `to`; false when there is none to take.
+    // Renames the finished copy of `song` to `to`; false when there is none to take, or when
+    // the rename does not end in time.
     bool take(const QString& song, const QString& to);
-    // Forgets any copy and deletes its file.
+    // Forgets any copy and has its file deleted.
     void drop();
 
 private:
-    void run();
-
-    const QString staging;
-    std::mutex mutex;
-    std::condition_variable wake;
-    QString wanted;  // the song to copy next; empty when none
-    QString copying; // the song being copied; empty when none
-    QString made;    // the song whose whole copy is in `staging`; empty when none
-    FileStamp madeStamp;
-    unsigned generation = 0;  // counts drops, so a copy that was underway is not taken
-    std::vector<int> toClose; // descriptors of replaced copies, closed on the thread
-    bool quitting = false;
-    std::thread thread;
+    struct State;
+    // Shared with the thread, which may outlive this object on a disk that stalls.
+    std::shared_ptr<State> state;
 };

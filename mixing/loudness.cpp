@@ -6,7 +6,12 @@
 #include "platform/log.h"
 #include "platform/mediaplayer.h"
 
+#include <QMetaObject>
+
+#include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <thread>
 
 namespace {
 // Headroom for the peaks that a converter between samples may still make.
@@ -30,9 +35,18 @@ std::array<SlotChoice, 4> slotChoices(const TfrmMusik& frm) {
 }
 } // namespace
 
+struct LoudnessMatching::Reading {
+    std::mutex mutex;
+    LoudnessMatching* owner = nullptr;
+};
+
 double matchingGain(double targetLufs, const Loudness& loudness) {
-    if (!std::isfinite(loudness.integratedLufs)) return 0;
-    return std::min(targetLufs - loudness.integratedLufs, peakCeilingDb - loudness.truePeakDb);
+    if (!std::isfinite(targetLufs) || !std::isfinite(loudness.integratedLufs) ||
+        !LoudnessCache::plausible(loudness))
+        return 0;
+    const double gain = std::min({targetLufs - loudness.integratedLufs,
+                                  peakCeilingDb - loudness.truePeakDb, maxMatchingGainDb});
+    return std::isfinite(gain) ? gain : 0;
 }
 
 QString gainText(double db) {
@@ -43,8 +57,8 @@ QString gainText(double db) {
 }
 
 LoudnessMatching::LoudnessMatching(TfrmMusik& frm)
-    : QObject(&frm), frm(frm), cache(Application::programFolder() + "lautheit.dat"),
-      measurer(new LoudnessMeter(this)) {
+    : QObject(&frm), frm(frm), cache(Application::programFolder() + "lautheit.dat", {}),
+      reading(std::make_shared<Reading>()), measurer(new LoudnessMeter(this)) {
     sides[0].player = frm.MediaPlayer1;
     sides[0].target = &Options::loudnessSingles;
     sides[1].player = frm.MediaPlayer2;
@@ -70,8 +84,26 @@ LoudnessMatching::LoudnessMatching(TfrmMusik& frm)
     watchChoices();
     saveTimer.setSingleShot(true);
     connect(&saveTimer, &QTimer::timeout, this, &LoudnessMatching::saveCache);
-    for (const Side& side : sides)
+    // A slow disk or a huge file must not hold up the window; until the cache is read, plays
+    // keep their gain and nothing is measured, so nothing is measured twice.
+    reading->owner = this;
+    std::thread([reading = reading, file = Application::programFolder() + "lautheit.dat"] {
+        auto read = std::make_shared<const LoudnessCache>(file);
+        std::lock_guard lock(reading->mutex);
+        if (LoudnessMatching* owner = reading->owner)
+            QMetaObject::invokeMethod(
+                owner, [owner, read] { owner->cacheRead(*read); }, Qt::QueuedConnection);
+    }).detach();
+}
+
+void LoudnessMatching::cacheRead(const LoudnessCache& read) {
+    cache.merge(read);
+    cacheLoaded = true;
+    for (Side& side : sides) {
         measureFilesOf(side);
+        follow(side);
+    }
+    if (cache.changed()) saveTimer.start(saveDelayMs);
 }
 
 void LoudnessMatching::addStripLabels() {
@@ -127,6 +159,10 @@ void LoudnessMatching::watchChoices() {
 }
 
 LoudnessMatching::~LoudnessMatching() {
+    {
+        std::lock_guard lock(reading->mutex);
+        reading->owner = nullptr;
+    }
     saveCache();
 }
 
@@ -151,6 +187,7 @@ void LoudnessMatching::measureFilesOf(const Side& side) {
 }
 
 void LoudnessMatching::measure(const QString& path, bool urgent) {
+    if (!cacheLoaded) return;
     const FileStamp stamp = FileStamp::of(path);
     // A missing file is the players' to report; an entry like the lists' first line is none.
     if (stamp.size < 0 || cache.find(path, stamp)) return;
@@ -178,6 +215,9 @@ void LoudnessMatching::measured(const QString& path, const FileStamp& stamp,
                                 const Loudness& loudness) {
     qCDebug(lcMixing) << "gemessen:" << path << loudness.integratedLufs << "LUFS"
                       << loudness.truePeakDb << "dBTP";
+    // Kept out of the cache, and not measured again and again while it plays.
+    if (!LoudnessCache::plausible(loudness))
+        return failed(path, stamp, QString::fromUtf8("unmögliche Messwerte"));
     cache.store(path, stamp, loudness);
     if (measurer->idle())
         saveTimer.start(saveDelayMs);
@@ -230,6 +270,8 @@ QLabel* LoudnessMatching::labelFor(const QString& caption) const {
 
 void LoudnessMatching::saveCache() {
     saveTimer.stop();
+    // Unread, the file holds more than this run knows: it stays as it is.
+    if (!cacheLoaded) return;
     QString cause;
     if (cache.save(cause) || saveFailed) return;
     // Said once: without its cache the program measures again next time, and nothing worse.

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -22,8 +23,11 @@ class TfrmMusik;
 struct Options;
 struct PlayInfo;
 
+// The most a quiet file is raised: beyond it, its noise and hiss would be raised with it.
+constexpr double maxMatchingGainDb = 12;
 // The gain in dB that brings `loudness` to `targetLufs`, lowered where needed so that the
-// true peak stays at or below -1 dBTP. 0 for a silent file.
+// true peak stays at or below -1 dBTP, and never above maxMatchingGainDb. 0 for a silent file or a
+// loudness no real file has.
 double matchingGain(double targetLufs, const Loudness& loudness);
 // A gain as the strip shows it: whole dB with a real minus sign, "−6 dB", "+3 dB", "0 dB".
 QString gainText(double db);
@@ -34,12 +38,15 @@ public:
     // A measurement that arrives while its file plays is ramped in over this time.
     static constexpr int rampMs = 1000;
 
-    // Reads the cache in the program folder and follows frm.options from now on.
+    // Reads the cache in the program folder on a thread of its own and follows frm.options from
+    // now on; files are measured and matched once the cache is read.
     explicit LoudnessMatching(TfrmMusik& frm);
     // Writes what was measured since the last save.
     ~LoudnessMatching() override;
 
     LoudnessMeter& meter() { return *measurer; }
+    // True once the cache has been read (or given up); files are measured from then on.
+    bool cacheReady() const { return cacheLoaded; }
 
 private:
     // One player with its target and its running play.
@@ -63,6 +70,7 @@ private:
     void measure(const QString& path, bool urgent = false);
     void started(Side& side, const PlayInfo& info);
     void ended(Side& side, const PlayInfo& info);
+    void cacheRead(const LoudnessCache& read);
     void measured(const QString& path, const FileStamp& stamp, const Loudness& loudness);
     void failed(const QString& path, const FileStamp& stamp, const QString& cause);
     void optionsChanged();
@@ -73,6 +81,10 @@ private:
 
     TfrmMusik& frm;
     LoudnessCache cache;
+    bool cacheLoaded = false;
+    // Tells the thread that reads the cache whether this object is still there to take it.
+    struct Reading;
+    std::shared_ptr<Reading> reading;
     LoudnessMeter* measurer;
     QTimer saveTimer;
     bool saveFailed = false;

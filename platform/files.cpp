@@ -2,10 +2,14 @@
 // and reading whole regular files without ever blocking on a pipe or a device.
 #include "platform/files.h"
 
+#include "platform/boundedwait.h"
 #include "platform/errortext.h"
 #include "platform/log.h"
 #include "platform/pathbytes.h"
 #include "platform/safewrite.h"
+
+#include <atomic>
+#include <memory>
 
 #include <cerrno>
 #include <cstdio>
@@ -47,12 +51,15 @@ void setWhy(QString* why, bool notRegular, int error) {
 }
 
 // Copies everything from `in` to `out`: in the kernel where the file systems allow it, else
-// through a buffer. False at the first failure, which `out` keeps.
-bool copyContents(int in, ReplacementFile& out, int& readError) {
+// through a buffer. False at the first failure, which `out` keeps, and once `cancelled` turns
+// true.
+bool copyContents(int in, ReplacementFile& out, int& readError,
+                  const std::atomic<bool>* cancelled) {
     bool inKernel = true;
     for (;;) {
+        if (cancelled && *cancelled) return false;
         if (inKernel) {
-            const ssize_t n = ::copy_file_range(in, nullptr, out.handle(), nullptr, 1 << 30, 0);
+            const ssize_t n = ::copy_file_range(in, nullptr, out.handle(), nullptr, 1 << 24, 0);
             if (n > 0) continue;
             if (n == 0) return true;
             if (errno == EINTR) continue;
@@ -86,7 +93,8 @@ QString notRegularRefusal(const QString& path) {
         .arg(readablePath(path), notRegularCause());
 }
 
-bool copyFile(const QString& from, const QString& to, QString* why) {
+bool copyFile(const QString& from, const QString& to, QString* why,
+              const std::atomic<bool>* cancelled) {
     bool notRegular = false;
     const int in = openRegular(from, notRegular);
     if (in < 0) {
@@ -95,10 +103,32 @@ bool copyFile(const QString& from, const QString& to, QString* why) {
     }
     ReplacementFile out(to);
     int readError = 0;
-    const bool copied = out.isOpen() && copyContents(in, out, readError) && out.commit(false);
+    const bool copied = out.isOpen() && copyContents(in, out, readError, cancelled) &&
+                        !(cancelled && *cancelled) && out.commit(false);
     ::close(in);
     if (!copied) setWhy(why, false, readError ? readError : out.error());
     return copied;
+}
+
+bool copyFileWithin(const QString& from, const QString& to, int waitMs, QString* why) {
+    struct Result {
+        bool copied = false;
+        QString why;
+    };
+    auto result = std::make_shared<Result>();
+    const bool ended = runWithin(waitMs, [result, from, to](const std::atomic<bool>& abandoned) {
+        result->copied = copyFile(from, to, &result->why, &abandoned);
+    });
+    if (!ended) {
+        if (why) *why = stalledCause();
+        return false;
+    }
+    if (why) *why = result->why;
+    return result->copied;
+}
+
+QString stalledCause() {
+    return QString::fromUtf8("der Datenträger antwortet nicht rechtzeitig");
 }
 
 void logPlayingWithoutCopy(const QString& source, const QString& copy, const QString& why) {
@@ -143,21 +173,31 @@ bool fileExists(const QString& path) {
     return statOf(path, st) && !S_ISDIR(st.st_mode);
 }
 
-bool readRegularFile(const QString& path, QByteArray& bytes, QString* why) {
+bool readRegularFile(const QString& path, QByteArray& bytes, QString* why, qint64 maxBytes) {
     bool notRegular = false;
     const int fd = openRegular(path, notRegular);
     if (fd < 0) {
         setWhy(why, notRegular, errno);
         return false;
     }
+    const auto tooLarge = [&] {
+        ::close(fd);
+        if (why) *why = QString::fromUtf8("die Datei ist zu groß");
+        return false;
+    };
     struct stat st;
     QByteArray all;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) all.reserve(qsizetype(st.st_size));
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+        if (maxBytes >= 0 && st.st_size > maxBytes) return tooLarge();
+        all.reserve(qsizetype(st.st_size));
+    }
     char buffer[1 << 16];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) {
             all.append(buffer, n);
+            // A file that grows while it is read is held to the same bound.
+            if (maxBytes >= 0 && all.size() > maxBytes) return tooLarge();
             continue;
         }
         if (n < 0 && errno == EINTR) continue;

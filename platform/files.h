@@ -6,12 +6,22 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+
 // Copies `from` to `to`, replacing `to`. The copy is written under a temporary name in the
 // target's folder and renamed over `to`, so a file that a player holds open is never rewritten
 // in place and a failed copy (a full disk among the causes) leaves `to` as it was. The copy is
 // made in the kernel where it can (a reflink on file systems that share blocks) and not flushed
-// to the disk: it is a throwaway for playing. False with the German cause in `why`.
-bool copyFile(const QString& from, const QString& to, QString* why = nullptr);
+// to the disk: it is a throwaway for playing. False with the German cause in `why`. Once
+// `cancelled` turns true the copy stops and is thrown away.
+bool copyFile(const QString& from, const QString& to, QString* why = nullptr,
+              const std::atomic<bool>* cancelled = nullptr);
+// The same on a thread of its own, waited for at most `waitMs`: a copy that takes longer gives
+// false with the cause "der Datenträger antwortet nicht rechtzeitig", and when it ends later it
+// is thrown away, never renamed over `to`.
+bool copyFileWithin(const QString& from, const QString& to, int waitMs, QString* why = nullptr);
+// The cause of a file operation that did not end in time.
+QString stalledCause();
 // Logs why `source` plays from where it lies: its copy `copy` could not be written.
 void logPlayingWithoutCopy(const QString& source, const QString& copy, const QString& why);
 bool deleteFile(const QString& path);
@@ -36,9 +46,10 @@ bool isRegularFile(const QString& path);
 // Something that is not a folder is there.
 bool fileExists(const QString& path);
 
-// The whole of a regular file. Anything else is refused at once, without blocking. False with
-// the German cause in `why`.
-bool readRegularFile(const QString& path, QByteArray& bytes, QString* why = nullptr);
+// The whole of a regular file. Anything else is refused at once, without blocking, and so is a
+// file of more than `maxBytes` (when not negative). False with the German cause in `why`.
+bool readRegularFile(const QString& path, QByteArray& bytes, QString* why = nullptr,
+                     qint64 maxBytes = -1);
 // The cause `copyFile` and `readRegularFile` give for something that is not a regular file.
 QString notRegularCause();
 // The refusal to play such a thing: "Die Datei <path> kann nicht geöffnet werden: <cause>".

@@ -8,7 +8,9 @@
 
 #include "platform/audiodevices.h"
 #include "platform/audiooutput.h"
+#include "platform/boundedwait.h"
 #include "platform/exception.h"
+#include "platform/files.h"
 #include "platform/pathbytes.h"
 #include "platform/voice.h"
 
@@ -158,12 +160,29 @@ void MediaPlayer::Open() {
     d->notifyOverride = notify;
 
     const QString name = SourceName.isEmpty() ? FileName : SourceName;
+    // Finding the decoder reads the file: on a disk that stalls, or from a file whose reads
+    // never answer, that could take for ever, so it runs on a thread of its own.
+    struct Probe {
+        std::unique_ptr<AudioDecoder> decoder;
+        QString cause;
+    };
+    auto probe = std::make_shared<Probe>();
     QString cause;
-    struct stat st {};
-    const bool large =
-        stat(pathBytes(FileName).constData(), &st) == 0 && st.st_size > quickOpenBytes;
-    const auto mode = large ? AudioDecoder::LengthMode::Quick : AudioDecoder::LengthMode::Exact;
-    std::unique_ptr<AudioDecoder> decoder = AudioDecoder::open(FileName, cause, mode);
+    const bool answered = runWithin(openWaitMs, [probe, path = FileName](const std::atomic<bool>&) {
+        struct stat st {};
+        const bool large =
+            stat(pathBytes(path).constData(), &st) == 0 && st.st_size > quickOpenBytes;
+        probe->decoder = AudioDecoder::open(path, probe->cause,
+                                            large ? AudioDecoder::LengthMode::Quick
+                                                  : AudioDecoder::LengthMode::Exact);
+    });
+    std::unique_ptr<AudioDecoder> decoder;
+    if (answered) {
+        decoder = std::move(probe->decoder);
+        cause = probe->cause;
+    } else {
+        cause = stalledCause();
+    }
     if (!decoder) {
         d->error = AudioOutput::errorDecode;
         d->errorMessage =

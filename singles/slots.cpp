@@ -4,6 +4,7 @@
 #include "app/colors.h"
 #include "app/families.h"
 #include "platform/application.h"
+#include "platform/boundedwait.h"
 #include "platform/exception.h"
 #include "platform/files.h"
 #include "platform/mediaplayer.h"
@@ -39,16 +40,22 @@ void startSlot(TfrmMusik& frm, int index) {
     const SingleSlot& slot = all[index];
     const QString copy = copyPath(slot);
     QString why;
-    const bool copied = copyFile(slot.fileName, copy, &why);
+    // A program folder that stalls (a stick) must not hold the title: past the bound it plays
+    // from where it lies.
+    const bool copied = copyFileWithin(slot.fileName, copy, copyWaitMs, &why);
     frm.MediaPlayer1->FileName = copy;
     frm.MediaPlayer1->SourceName = slot.fileName;
     frm.MediaPlayer1->SourceCaption = QString::fromUtf8(slotRows[index].caption);
     if (!copied) {
+        // A copy that stalled found a regular file or stalled at the file itself: looking
+        // again could stall here, so Open, which gives up in time, has the last word.
+        const bool stalled = why == stalledCause();
         // No file chosen, or it is gone: nothing to play, as ever. A copy left from an earlier
         // run must not play instead.
-        if (!pathExists(slot.fileName)) return;
+        if (!stalled && !pathExists(slot.fileName)) return;
         // A pipe or a device would never end: refused at once.
-        if (!isRegularFile(slot.fileName)) throw Exception(notRegularRefusal(slot.fileName));
+        if (!stalled && !isRegularFile(slot.fileName))
+            throw Exception(notRegularRefusal(slot.fileName));
         // The program folder takes no copy (read-only, full): the title must sound all the
         // same, so it plays from where it lies.
         logPlayingWithoutCopy(slot.fileName, copy, why);

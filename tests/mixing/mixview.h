@@ -59,6 +59,11 @@ inline LoudnessMeter& meterOf(TfrmMusik& frm) {
     return frm.findChild<LoudnessMatching*>()->meter();
 }
 
+// The cache has been read and every file asked for is measured.
+inline bool measurementsDone(TfrmMusik& frm) {
+    return frm.findChild<LoudnessMatching*>()->cacheReady() && meterOf(frm).idle();
+}
+
 // The gain text on a strip; empty while it is hidden.
 inline QString stripText(TfrmMusik& frm, const char* strip) {
     const auto* label = frm.findChild<QLabel*>(QString("Lautheit") + strip);

@@ -3,9 +3,18 @@
 // clip is held under -1 dBFS, a file that starts unmeasured ramps in once measured, and the
 // cache carries the measurements over a restart and past a damaged file.
 #include "mixview.h"
+#include "platform/files.h"
 #include "support/loudness_fixtures.h"
+#include "support/odd_fixtures.h"
+#include "support/stallingfolder.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <sys/stat.h>
+
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 enum Side { Singles, Music };
@@ -60,6 +69,12 @@ private slots:
     void unmeasuredFileRampsToTheTarget();
     void measurementsSurviveARestart();
     void damagedCacheIsRebuiltQuietly();
+    void gainIsBounded_data();
+    void gainIsBounded();
+    void nothingLouderThanTheCap_data();
+    void nothingLouderThanTheCap();
+    void awkwardCacheHoldsNothingUp_data();
+    void awkwardCacheHoldsNothingUp();
 
 private:
     Recorder rec;
@@ -80,7 +95,7 @@ void TestLoudness::playsAtTheTarget_data() {
     QTest::newRow("single -10 to -20")
         << int(Singles) << -10.0 << -20.0 << QString::fromUtf8("−10 dB");
     QTest::newRow("single, off") << int(Singles) << -10.0 << off << QString();
-    QTest::newRow("song -30 to -14") << int(Music) << -30.0 << -14.0 << "+16 dB";
+    QTest::newRow("song -30 to -18") << int(Music) << -30.0 << -18.0 << "+12 dB";
     QTest::newRow("song -10 to -25") << int(Music) << -10.0 << -25.0 << QString::fromUtf8("−15 dB");
     QTest::newRow("song, off") << int(Music) << -30.0 << off << QString();
 }
@@ -107,7 +122,7 @@ void TestLoudness::playsAtTheTarget() {
         chooseSlotFile(frm.btnAuswahlSieger, file.path);
     else
         makeBackgroundList(frm, {file.path});
-    QTRY_VERIFY_WITH_TIMEOUT(meterOf(frm).idle(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(measurementsDone(frm), 20000);
 
     const int64_t start = startPlay(frm, rec, Side(side));
     QTRY_VERIFY(playerOf(frm, Side(side))->Position() > 1800);
@@ -131,7 +146,7 @@ void TestLoudness::peakStaysUnderMinusOneDbfs() {
     frm.TrackBarPlayer1->setValue(1000);
     setMixing(frm, -5, std::nullopt);
     chooseSlotFile(frm.btnAuswahlSieger, burstTone(3000).path);
-    QTRY_VERIFY_WITH_TIMEOUT(meterOf(frm).idle(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(measurementsDone(frm), 20000);
     const int64_t start = startPlay(frm, rec, Singles);
     QTRY_VERIFY_WITH_TIMEOUT(frm.MediaPlayer1->DeviceID() == 0, 10000);
     const Recording r = recordedUntil(rec, 300);
@@ -168,7 +183,7 @@ void TestLoudness::unmeasuredFileRampsToTheTarget() {
         // Measured as a -30 LUFS file, then replaced by one as long, of another loudness.
         QVERIFY(QFile::copy(loudnessTone(-30, fileMs).path, path));
         chooseSlotFile(frm.btnAuswahlSieger, path);
-        QTRY_VERIFY_WITH_TIMEOUT(meterOf(frm).idle(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(measurementsDone(frm), 20000);
         QVERIFY(QFile::remove(path));
         QVERIFY(QFile::copy(loudnessTone(made, fileMs).path, path));
         QFile f(path);
@@ -212,7 +227,7 @@ void TestLoudness::measurementsSurviveARestart() {
         frm.show();
         setMixing(frm, -20, std::nullopt);
         chooseSlotFile(frm.btnAuswahlSieger, path);
-        QTRY_VERIFY_WITH_TIMEOUT(meterOf(frm).idle(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(measurementsDone(frm), 20000);
         frm.close();
     }
     QVERIFY(folder.read("lautheit.dat").contains(path.toUtf8()));
@@ -221,13 +236,15 @@ void TestLoudness::measurementsSurviveARestart() {
     frm.show();
     frm.TrackBarPlayer1->setValue(1000);
     QCOMPARE(frm.SiegerFileName, path);
+    // Read on a thread of its own; an operator's first press comes later than this.
+    QTRY_VERIFY(frm.findChild<LoudnessMatching*>()->cacheReady());
     QSignalSpy measured(&meterOf(frm), &LoudnessMeter::measured);
     const int64_t start = startPlay(frm, rec, Singles);
     QTRY_VERIFY(frm.MediaPlayer1->Position() > 1500);
     QCOMPARE(stripText(frm, "Panel12"), QString("+10 dB"));
     const Recording r = recordedUntil(rec, 0);
     stopPlay(frm, Singles);
-    QVERIFY(meterOf(frm).idle());
+    QVERIFY(measurementsDone(frm));
     QCOMPARE(measured.count(), 0);
     const int64_t onset = r.toneOnset(1000, start, 0.01);
     QVERIFY(onset >= 0);
@@ -248,10 +265,142 @@ void TestLoudness::damagedCacheIsRebuiltQuietly() {
         TfrmMusik frm;
         frm.show();
         QTRY_VERIFY_WITH_TIMEOUT(
-            meterOf(frm).idle() && folder.read("lautheit.dat").contains(path.toUtf8()), 20000);
+            measurementsDone(frm) && folder.read("lautheit.dat").contains(path.toUtf8()), 20000);
     }
     QCOMPARE(guard.seen, QString());
     QVERIFY(folder.read("lautheit.dat").startsWith("Hufklang Lautheit 1\n"));
+}
+
+void TestLoudness::gainIsBounded_data() {
+    QTest::addColumn<double>("target");
+    QTest::addColumn<double>("lufs");
+    QTest::addColumn<double>("peak");
+    QTest::addColumn<double>("gain");
+    const double inf = HUGE_VAL, nan = std::nan("");
+    QTest::newRow("down") << -20.0 << -10.0 << -8.0 << -10.0;
+    QTest::newRow("held by the peak") << -10.0 << -30.0 << -6.0 << 5.0;
+    QTest::newRow("quiet file, capped") << -5.0 << -40.0 << -40.0 << maxMatchingGainDb;
+    QTest::newRow("silent file") << -14.0 << -inf << -inf << 0.0;
+    QTest::newRow("loudness no file has") << -14.0 << -100.0 << -100.0 << 0.0;
+    QTest::newRow("peak no file has") << -14.0 << -20.0 << -1e9 << 0.0;
+    QTest::newRow("NaN loudness") << -14.0 << nan << -3.0 << 0.0;
+    QTest::newRow("NaN target") << nan << -20.0 << -3.0 << 0.0;
+}
+
+void TestLoudness::gainIsBounded() {
+    QFETCH(double, target);
+    QFETCH(double, lufs);
+    QFETCH(double, peak);
+    QFETCH(double, gain);
+    QCOMPARE(matchingGain(target, {lufs, peak}), gain);
+}
+
+void TestLoudness::nothingLouderThanTheCap_data() {
+    QTest::addColumn<double>("made");
+    QTest::addColumn<QByteArray>("cached"); // loudness and peak in the cache's line, or none
+    // The line says -100 LUFS: believed, it would raise the file by 95 dB.
+    QTest::newRow("hostile cache line") << -30.0 << QByteArray("-100.000\t-100.000");
+    QTest::newRow("non-finite cache line") << -30.0 << QByteArray("nan\tinf");
+    QTest::newRow("quiet file, measured") << -40.0 << QByteArray();
+}
+
+void TestLoudness::nothingLouderThanTheCap() {
+    QFETCH(double, made);
+    QFETCH(QByteArray, cached);
+    ProgramFolder folder;
+    const QString path = loudnessTone(made, 2500).path;
+    folder.write("hufklang.INI",
+                 "[Musik]\r\nSieger=" + path.toUtf8() + "\r\nLautheitEinzeltitel=-5\r\n");
+    if (!cached.isEmpty()) {
+        const FileStamp stamp = FileStamp::of(path);
+        folder.write("lautheit.dat", "Hufklang Lautheit 1\n" + QByteArray::number(stamp.size) +
+                                         '\t' + QByteArray::number(stamp.modifiedMs) + '\t' +
+                                         cached + '\t' + path.toUtf8() + '\n');
+    }
+    TfrmMusik frm;
+    frm.show();
+    frm.TrackBarPlayer1->setValue(1000);
+    // A damaged entry is dropped and its file measured again.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        folder.exists("lautheit.dat") && folder.read("lautheit.dat").contains(path.toUtf8()) &&
+            (cached.isEmpty() || !folder.read("lautheit.dat").contains(cached)),
+        20000);
+    const int64_t start = startPlay(frm, rec, Singles);
+    QTRY_VERIFY(frm.MediaPlayer1->Position() > 1800);
+    QCOMPARE(stripText(frm, "Panel12"), QString("+12 dB"));
+    const Recording r = recordedUntil(rec, 0);
+    stopPlay(frm, Singles);
+    const int64_t onset = r.toneOnset(1000, start, 0.01);
+    QVERIFY(onset >= 0);
+    const double heard = recordedLoudness(r, onset + ms(50), onset + ms(1500));
+    QVERIFY2(std::abs(heard - (made + maxMatchingGainDb)) < 1.0, qPrintable(levelsText(r, onset)));
+    QVERIFY(recordedPeakDb(r, start, r.size()) < made + maxMatchingGainDb + 1.0);
+}
+
+void TestLoudness::awkwardCacheHoldsNothingUp_data() {
+    QTest::addColumn<QString>("thing");
+    QTest::newRow("pipe") << "fifo";
+    QTest::newRow("link to /dev/zero") << "/dev/zero";
+    QTest::newRow("on a disk that stalls") << "stalled";
+    QTest::newRow("larger than any cache") << "huge";
+}
+
+// A cache file that never answers, never ends, stalls or is huge: the window opens at once,
+// the slot plays, and its file is measured and matched as soon as the cache has been given up.
+void TestLoudness::awkwardCacheHoldsNothingUp() {
+    QFETCH(QString, thing);
+    ProgramFolder folder;
+    StallingFolder stick;
+    const QString cache = folder.file("lautheit.dat");
+    const ToneFile file = loudnessTone(-20, 20000);
+    folder.write("hufklang.INI",
+                 "[Musik]\r\nSieger=" + file.path.toUtf8() + "\r\nLautheitEinzeltitel=-14\r\n");
+    std::thread unblock;
+    if (thing == "fifo") {
+        QCOMPARE(makeFifo(folder.path().chopped(1), "lautheit.dat"), cache);
+        // Were it read at the start, this writer ends the wait after five seconds.
+        unblock = std::thread([cache] {
+            std::this_thread::sleep_for(std::chrono::seconds(5));
+            const int fd = ::open(QFile::encodeName(cache).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        });
+    } else if (thing == "/dev/zero") {
+        QVERIFY(QFile::link("/dev/zero", cache));
+    } else if (thing == "stalled") {
+        if (!stick.mounted()) QSKIP("no FUSE here");
+        QVERIFY(QFile::link(stick.stalledName("lautheit.dat"), cache));
+        stick.releaseAfter(5000);
+    } else {
+        // Valid lines, more than the cache may hold.
+        QByteArray huge = "Hufklang Lautheit 1\n";
+        const QByteArray line = "1000\t1700000000000\t-20.000\t-1.000\t/musik/titel-";
+        for (int i = 0; huge.size() <= LoudnessCache::maxBytes; ++i)
+            huge += line + QByteArray::number(i) + ".mp3\n";
+        folder.write("lautheit.dat", huge);
+    }
+    QElapsedTimer shown;
+    shown.start();
+    auto frm = std::make_unique<TfrmMusik>();
+    frm->show();
+    frm->TrackBarPlayer1->setValue(1000);
+    QTest::mouseClick(frm->btnPlaySieger, Qt::LeftButton);
+    const qint64 took = shown.elapsed();
+    QVERIFY2(took < 3000, qPrintable(QString::number(took) + " ms"));
+    QVERIFY(frm->MediaPlayer1->DeviceID() != 0);
+    if (thing != "stalled") {
+        QTRY_COMPARE_WITH_TIMEOUT(stripText(*frm, "Panel12"), QString::fromUtf8("+6 dB"), 20000);
+    }
+    stopPlay(*frm, Singles);
+    frm.reset();
+    if (unblock.joinable()) unblock.join();
+    struct stat st {};
+    if (thing == "fifo")
+        QVERIFY(::stat(QFile::encodeName(cache).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+    if (thing == "/dev/zero") QVERIFY(::stat("/dev/zero", &st) == 0 && S_ISCHR(st.st_mode));
+    if (thing == "huge") {
+        const QByteArray rebuilt = folder.read("lautheit.dat");
+        QVERIFY(rebuilt.size() < 4096 && rebuilt.contains(file.path.toUtf8()));
+    }
 }
 
 MUSIK_TEST_MAIN(TestLoudness)

@@ -1,0 +1,17 @@
+// Waiting with a bound for file work that a start depends on: a stick or a network folder that
+// stalls, or a file whose reads never answer, must not freeze the window.
+#pragma once
+
+#include <atomic>
+#include <functional>
+
+// How long the GUI thread waits for a copy that a start depends on; a start whose copy takes
+// longer plays the file from where it lies.
+constexpr int copyWaitMs = 250;
+// How long it waits for a file to open (its first bytes read and its decoder found).
+constexpr int openWaitMs = 500;
+
+// Runs `work` on a thread of its own and waits at most `waitMs` for it. True when it ended in
+// time; else false, and `work` runs on unwaited with its argument turned true: it must then
+// leave undone what no one waits for, and keep alive all it touches.
+bool runWithin(int waitMs, std::function<void(const std::atomic<bool>& abandoned)> work);
