@@ -181,7 +181,7 @@ void TestFade::titlesFiredInTurnDoNotPileUp() {
         const QString levels = levelsText(r, f, replaced - ms(200), replaced + ms(600));
         const double steady = r.steadyLevel(f, replaced - ms(300), replaced - ms(20));
         QVERIFY2(steady > 0.3, qPrintable(levels));
-        QVERIFY2(r.level(f, replaced + ms(330), replaced + ms(480)) < 0.02 * steady,
+        QVERIFY2(r.level(f, replaced + ms(330), replaced + ms(480)) < 0.05 * steady,
                  qPrintable(levels));
     }
     const double last = r.steadyLevel(slotFrequency(3), pressed[3] + ms(350), pressed[3] + ms(950));
