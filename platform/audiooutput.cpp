@@ -19,6 +19,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <future>
 
@@ -33,6 +34,10 @@ constexpr float volumeRampFrames = AudioOutput::rate * 0.005f;
 // callback does not wake it: a lost device calls no callback.
 constexpr auto watchInterval = std::chrono::milliseconds(200);
 constexpr size_t maxVoices = 16;
+// The mix's peaks are held at or below -1 dBFS: plays that sound together, a fade under a new
+// title or a loud file never clip hard. The gain comes back over about 100 ms.
+constexpr float limiterCeiling = 0.891f;
+const float limiterRelease = 1 - std::exp(-1.0f / (AudioOutput::rate * 0.1f));
 // A play counts as ended no sooner than this far into it (93 ms).
 constexpr int64_t minHeardFrames = 4 * AudioOutput::defaultPeriodFrames;
 
@@ -134,9 +139,9 @@ std::shared_ptr<AudioOutput> AudioOutput::create(Listener listener) {
 }
 
 AudioOutput::AudioOutput(Listener listener)
-    : listener(std::move(listener)), duckRequest(packGain(0, 0)),
+    : listener(std::move(listener)), duckRequest(packGain(0, duckGainCapDb, 0)),
       leadFrames(int64_t(rate) * 100 / 1000), chunk(decodeFrames * outChannels),
-      lastDuck(packGain(0, 0)) {}
+      lastDuck(duckRequest.load()) {}
 
 AudioOutput::~AudioOutput() {
     {
@@ -162,6 +167,14 @@ void AudioOutput::setDevice(const QString& name) {
     wantedDevice = name;
 }
 
+void AudioOutput::setVolume(float gain) {
+    if (!(gain >= 0 && gain <= 1)) {
+        qCWarning(lcAudio) << "Lautstärke" << gain << "abgelehnt: sie bleibt, wie sie war";
+        return;
+    }
+    volume.store(gain, std::memory_order_relaxed);
+}
+
 void AudioOutput::setLeadMs(int ms) {
     leadFrames.store(int64_t(rate) * std::max(0, ms) / 1000);
 }
@@ -178,7 +191,7 @@ int64_t AudioOutput::noticeFrames() const {
 }
 
 void AudioOutput::setDuck(double db, int rampMs) {
-    duckRequest.store(packGain(db, int(int64_t(rate) * std::max(0, rampMs) / 1000)));
+    duckRequest.store(packGain(db, duckGainCapDb, int(int64_t(rate) * std::max(0, rampMs) / 1000)));
 }
 
 int AudioOutput::ringFrames() const {
@@ -482,6 +495,23 @@ void AudioOutput::failAll(int code, const QString& message) {
     }
 }
 
+void AudioOutput::limit(float* out, int frames) {
+    for (int i = 0; i < frames; ++i) {
+        float& left = out[outChannels * i];
+        float& right = out[outChannels * i + 1];
+        const float peak = std::max(std::abs(left), std::abs(right));
+        // A sample that is no number (a damaged float file) is dropped, not sent as noise.
+        if (!std::isfinite(peak)) {
+            left = right = 0;
+            continue;
+        }
+        limiterGain += (1 - limiterGain) * limiterRelease;
+        if (peak * limiterGain > limiterCeiling) limiterGain = limiterCeiling / peak;
+        left *= limiterGain;
+        right *= limiterGain;
+    }
+}
+
 void SDLCALL AudioOutput::callback(void* user, Uint8* out, int bytes) {
     static_cast<AudioOutput*>(user)->fill(reinterpret_cast<float*>(out),
                                           bytes / int(outChannels * sizeof(float)));
@@ -500,8 +530,12 @@ void AudioOutput::fill(float* out, int frames) {
         unpackGain(duckNow, to, ramp);
         duck.moveTo(to, ramp);
     }
-    // Sound that follows silence starts at its volume: a jump there cannot click.
-    if (silentBefore) volumeGain = target;
+    // Sound that follows silence starts at its gains: a jump there cannot click, and music that
+    // starts under a title is lowered from its first sample.
+    if (silentBefore) {
+        volumeGain = target;
+        duck.settle();
+    }
     const float step = 1.0f / volumeRampFrames;
     for (int i = 0; i < frames; ++i) {
         if (volumeGain < target)
@@ -522,6 +556,7 @@ void AudioOutput::fill(float* out, int frames) {
         wantsDecoder = wantsDecoder || v->wantsDecoder(lead) || v->silent();
     }
     silentBefore = !sounded;
+    limit(out, frames);
     lastCallback.store(nowNs(), std::memory_order_relaxed);
     callbacks.fetch_add(1, std::memory_order_release);
     if (wantsDecoder && !wakePending.exchange(true)) wake.post();

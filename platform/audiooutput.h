@@ -76,8 +76,8 @@ public:
     // GUI thread. Ends the decoder thread, which closes the device; waits a bounded time.
     void shutdown();
 
-    // Any thread.
-    void setVolume(float gain) { volume.store(gain, std::memory_order_relaxed); }
+    // Any thread. A gain from 0 to 1; anything else is refused with a log line.
+    void setVolume(float gain);
     int64_t lastCallbackNs() const { return lastCallback.load(std::memory_order_relaxed); }
     // Frames between the output's taking a frame and its sounding: the callback's buffer and
     // the server's.
@@ -119,6 +119,8 @@ private:
     void freeRetired();
     void failAll(int code, const QString& message);
     void fill(float* out, int frames);
+    // Holds the mix's peaks below full scale; no allocation, no lock.
+    void limit(float* out, int frames);
     static void SDLCALL callback(void* user, Uint8* out, int bytes);
 
     const Listener listener;
@@ -159,6 +161,7 @@ private:
     float volumeGain = 1;
     GainRamp duck;
     uint64_t lastDuck;
+    float limiterGain = 1;
     bool silentBefore = true;
 
     friend struct AudioSystem;

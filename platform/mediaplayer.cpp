@@ -11,6 +11,7 @@
 #include "platform/boundedwait.h"
 #include "platform/exception.h"
 #include "platform/files.h"
+#include "platform/log.h"
 #include "platform/pathbytes.h"
 #include "platform/voice.h"
 
@@ -24,6 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace {
 constexpr int rate = AudioOutput::rate;
@@ -62,6 +64,17 @@ int64_t nowNs() {
 int framesOf(int ms) {
     return int(int64_t(rate) * std::max(0, ms) / 1000);
 }
+
+// A gain asked of the player, held to the engine's bounds; a refused value is logged.
+double checkedDb(double db, double maxDb, const char* what) {
+    const double bounded = boundedDb(db, maxDb);
+    if (bounded != db)
+        qCWarning(lcAudio).noquote() << QString::fromUtf8("%1 von %2 dB abgelehnt, es gilt %3 dB")
+                                            .arg(QString::fromUtf8(what))
+                                            .arg(db)
+                                            .arg(bounded);
+    return bounded;
+}
 } // namespace
 
 // Posts to the player from the decoder thread for as long as the player lives.
@@ -96,6 +109,8 @@ struct MediaPlayer::Impl {
     std::shared_ptr<Voice> current; // the last Play since the last Open
     std::shared_ptr<Voice> earlier; // the one before, whose tail may still sound
     int stopFadeMs = 0;
+    int replacedFadeMs = -1;
+    std::vector<std::weak_ptr<Voice>> fading; // stopped plays whose fade may still run
     double fileDb = 0;
     std::function<double(const QString&)> fileGainLookup;
 
@@ -205,7 +220,9 @@ void MediaPlayer::Open() {
         [output = d->output](int volume) { output->setVolume(float(volume) / 1000.0f); });
     d->error = 0;
     d->errorMessage.clear();
-    d->fileDb = d->fileGainLookup ? d->fileGainLookup(name) : 0.0;
+    d->fileDb = d->fileGainLookup
+                    ? checkedDb(d->fileGainLookup(name), fileGainCapDb, "Verstärkung der Datei")
+                    : 0.0;
     d->extraNotice();
 }
 
@@ -220,6 +237,11 @@ void MediaPlayer::Play() {
         d->endCurrent(Position());
         d->current->stop(cutFrames);
     }
+    // Earlier stops still fading give way quickly to the new play.
+    if (d->replacedFadeMs >= 0)
+        for (const auto& weak : d->fading)
+            if (const std::shared_ptr<Voice> v = weak.lock()) v->stop(framesOf(d->replacedFadeMs));
+    d->fading.clear();
     // After a natural end the new play begins with the last frame of the tail.
     std::shared_ptr<Voice> follows;
     for (const auto& v : {d->current, d->earlier})
@@ -234,9 +256,11 @@ void MediaPlayer::Play() {
     d->lastPosition = 0;
     d->error = 0;
     d->errorMessage.clear();
-    d->output->play(d->current);
+    // Posted before the output has the play: a play that fails in its first chunk posts its
+    // end from the decoder thread at once, and that must come after its start.
     QMetaObject::invokeMethod(
         this, [this, info] { emit playStarted(info); }, Qt::QueuedConnection);
+    d->output->play(d->current);
 }
 
 void MediaPlayer::Stop() {
@@ -248,8 +272,14 @@ void MediaPlayer::Stop() {
         d->stopped = true;
         // Also the tail of a finished play; a fade goes on detached from what follows.
         const int frames = d->stopFadeMs > 0 ? framesOf(d->stopFadeMs) : cutFrames;
-        for (const auto& v : {d->current, d->earlier})
-            if (v) v->stop(frames);
+        std::erase_if(d->fading, [](const std::weak_ptr<Voice>& v) { return v.expired(); });
+        for (const auto& v : {d->current, d->earlier}) {
+            if (!v) continue;
+            v->stop(frames);
+            const auto same = [&v](const std::weak_ptr<Voice>& f) { return f.lock() == v; };
+            if (frames > cutFrames && std::none_of(d->fading.begin(), d->fading.end(), same))
+                d->fading.push_back(v);
+        }
     }
     d->error = 0;
     d->errorMessage.clear();
@@ -327,6 +357,10 @@ void MediaPlayer::setStopFade(int ms) {
     d->stopFadeMs = std::max(0, ms);
 }
 
+void MediaPlayer::setReplacedFade(int ms) {
+    d->replacedFadeMs = ms;
+}
+
 void MediaPlayer::setEndLead(int ms) {
     d->output->setLeadMs(ms);
 }
@@ -340,10 +374,11 @@ void MediaPlayer::setFileGainLookup(std::function<double(const QString&)> lookup
 }
 
 void MediaPlayer::setDuckGain(double db, int rampMs) {
-    d->output->setDuck(db, rampMs);
+    d->output->setDuck(checkedDb(db, duckGainCapDb, "Absenkung"), rampMs);
 }
 
 void MediaPlayer::setFileGain(double db, int rampMs) {
+    db = checkedDb(db, fileGainCapDb, "Verstärkung der Datei");
     d->fileDb = db;
     if (d->current && !d->stopped && !d->current->ended())
         d->current->setFileGain(db, framesOf(rampMs));

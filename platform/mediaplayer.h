@@ -65,8 +65,14 @@ public:
     // GUI thread. Stop lets the stopped play fall to silence over `ms` instead of cutting it;
     // the fading sound is detached, so Close, Open and a new Play never cut or delay it.
     void setStopFade(int ms);
+    // GUI thread. A new Play shortens the stop fades still running on this player to at most
+    // `ms`, so that titles started one after another never pile up; negative (the default):
+    // every fade takes its full time.
+    void setReplacedFade(int ms);
     // GUI thread. Gains on top of the volume, each ramped over `rampMs` without a click: the
-    // player's own (ducking) and the open file's (loudness matching; reset to 0 dB by Open).
+    // player's own (ducking; at most 0 dB) and the open file's (loudness matching; at most
+    // +12 dB; reset to 0 dB by Open). A value that is no number counts as 0 dB; every refused
+    // value is logged.
     void setDuckGain(double db, int rampMs);
     void setFileGain(double db, int rampMs);
     // GUI thread. How long before a play's last sample sounds its end counts as reached and

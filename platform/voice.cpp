@@ -2,8 +2,10 @@
 // with the file gain and the fade, in the audio callback.
 #include "platform/voice.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 void GainRamp::moveTo(float to, int frames) {
     target = to;
@@ -16,12 +18,12 @@ void GainRamp::moveTo(float to, int frames) {
     factor = std::pow(to / gain, 1.0f / float(frames));
 }
 
-float dbToGain(double db) {
-    return float(std::pow(10.0, db / 20.0));
+double boundedDb(double db, double maxDb) {
+    return std::isfinite(db) ? std::clamp(db, gainFloorDb, maxDb) : 0.0;
 }
 
-uint64_t packGain(double db, int rampFrames) {
-    const float gain = dbToGain(db);
+uint64_t packGain(double db, double maxDb, int rampFrames) {
+    const float gain = float(std::pow(10.0, boundedDb(db, maxDb) / 20.0));
     uint32_t bits = 0;
     std::memcpy(&bits, &gain, sizeof bits);
     return uint64_t(bits) << 32 | uint32_t(std::max(0, rampFrames));
@@ -37,8 +39,11 @@ Voice::Voice(std::unique_ptr<AudioDecoder> decoder, QString path, int ringFrames
              PlayInfo info, bool notify, std::shared_ptr<Voice> follows)
     : path(std::move(path)), info(std::move(info)), notify(notify), decoder(std::move(decoder)),
       ring(ringFrames), followed(follows.get()), followedHold(std::move(follows)),
-      fileGainRequest(packGain(fileDb, 0)), lastFileGain(packGain(fileDb, 0)) {
-    fileGain.moveTo(dbToGain(fileDb), 0);
+      fileGainRequest(packGain(fileDb, fileGainCapDb, 0)), lastFileGain(fileGainRequest.load()) {
+    float gain = 1;
+    int ramp = 0;
+    unpackGain(lastFileGain, gain, ramp);
+    fileGain.moveTo(gain, 0);
 }
 
 void Voice::stop(int frames) {
@@ -48,7 +53,7 @@ void Voice::stop(int frames) {
 }
 
 void Voice::setFileGain(double db, int rampFrames) {
-    fileGainRequest.store(packGain(db, rampFrames), std::memory_order_relaxed);
+    fileGainRequest.store(packGain(db, fileGainCapDb, rampFrames), std::memory_order_relaxed);
 }
 
 int64_t Voice::remaining() const {
@@ -134,6 +139,7 @@ void Voice::mix(float* out, const float* gains, int frames, float* scratch, uint
         fileGain.moveTo(to, ramp);
     }
     if (stop != lastStop) {
+        if (lastStop == 0) heldGain = std::numeric_limits<float>::max();
         lastStop = stop;
         fadeStep = envelope / float(stop);
     }
@@ -146,14 +152,19 @@ void Voice::mix(float* out, const float* gains, int frames, float* scratch, uint
     const float* g = gains + from;
     int i = 0;
     for (; i < n; ++i) {
+        float player = g[i];
         if (lastStop != 0) {
             envelope -= fadeStep;
             if (envelope <= 0) {
                 envelope = 0;
                 break;
             }
+            // A fade falls from the level it was heard at: the ducking that returns once the
+            // title above has stopped too must not lift it first.
+            heldGain = std::min(heldGain, player);
+            player = heldGain;
         }
-        const float gain = g[i] * fileGain.next() * envelope;
+        const float gain = player * fileGain.next() * envelope;
         o[2 * i] += scratch[2 * i] * gain;
         o[2 * i + 1] += scratch[2 * i + 1] * gain;
     }

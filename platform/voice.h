@@ -24,17 +24,29 @@ public:
         return gain;
     }
     float value() const { return gain; }
+    // Done at once: where nothing sounds, a jump to the target cannot click.
+    void settle() {
+        gain = target;
+        left = 0;
+    }
 
 private:
     float gain = 1, target = 1, factor = 1;
     int left = 0;
 };
 
-// A gain in dB and the frames to ramp to it, packed in one word so that a request crosses
-// threads whole.
-uint64_t packGain(double db, int rampFrames);
+// The engine's bounds for every gain in dB: a file is raised by at most 12 dB, the player's own
+// gain (ducking) only ever lowers, and nothing is quieter than the floor (still a positive
+// gain, so a ramp can start from it).
+constexpr double fileGainCapDb = 12;
+constexpr double duckGainCapDb = 0;
+constexpr double gainFloorDb = -120;
+// `db` within [gainFloorDb, maxDb]; what is no finite number counts as 0 dB.
+double boundedDb(double db, double maxDb);
+// A gain in dB, held to its bounds, and the frames to ramp to it, packed in one word so that a
+// request crosses threads whole.
+uint64_t packGain(double db, double maxDb, int rampFrames);
 void unpackGain(uint64_t packed, float& gain, int& rampFrames);
-float dbToGain(double db);
 
 class Voice {
 public:
@@ -112,6 +124,7 @@ private:
     uint64_t lastFileGain;
     int lastStop = 0;
     float envelope = 1, fadeStep = 0;
+    float heldGain = 1; // while fading: the lowest player gain since the stop
     bool hasBegun = false, isSilent = false;
     uint64_t silentCycle = 0;
     int silentAt = 0;

@@ -1,6 +1,7 @@
 // Fade on stop, heard at the sound server: with "Ausblenden" set, Stop, Esc, Shift+Esc and
 // F11 let the sound fall over that time while the window shows the stopped state at once; 0
-// stops at once; a start during a fade sounds at once.
+// stops at once; a start during a fade sounds at once, and titles fired one after another
+// with a long fade give way within a quarter second and never clip.
 #include "deskwindow.h"
 
 #include "support/recorder.h"
@@ -40,6 +41,7 @@ private slots:
     void stopFallsOverTheSetTime_data();
     void stopFallsOverTheSetTime();
     void startDuringAFadeSoundsAtOnce();
+    void titlesFiredInTurnDoNotPileUp();
 
 private:
     Recorder rec;
@@ -154,6 +156,40 @@ void TestFade::startDuringAFadeSoundsAtOnce() {
         qPrintable(QString("Einritt began %1 ms after F2").arg(Recorder::toMs(onset - started))));
     // The faded title is still falling underneath, not cut off.
     QVERIFY(r.level(slotFrequency(0), started, started + ms(200)) > 0.01);
+}
+
+// F1 to F4 half a second apart with a fade of ten seconds: each title replaced by the next is
+// gone within about 0.3 s, the last sounds alone at its level, and no sample reaches full scale.
+void TestFade::titlesFiredInTurnDoNotPileUp() {
+    DeskWindow w(fadeSetting(10000));
+    TfrmMusik& frm = *w.frm;
+    frm.TrackBarPlayer1->setValue(1000);
+    const Qt::Key keys[] = {Qt::Key_F1, Qt::Key_F2, Qt::Key_F3, Qt::Key_F4};
+    std::vector<int64_t> pressed;
+    for (Qt::Key key : keys) {
+        if (!pressed.empty()) QTest::qWait(500);
+        pressed.push_back(rec.now());
+        pressKey(&frm, QKeySequence(key));
+    }
+    QCOMPARE(playingDeviation(frm, w.folder, 3), QString());
+    const Recording r = recordedUntil(rec, 1000);
+    pressKey(&frm, QKeySequence(Qt::Key_Escape));
+
+    for (int slot = 0; slot < 3; ++slot) {
+        const double f = slotFrequency(slot);
+        const int64_t replaced = pressed[size_t(slot) + 1];
+        const QString levels = levelsText(r, f, replaced - ms(200), replaced + ms(600));
+        const double steady = r.steadyLevel(f, replaced - ms(300), replaced - ms(20));
+        QVERIFY2(steady > 0.3, qPrintable(levels));
+        QVERIFY2(r.level(f, replaced + ms(330), replaced + ms(480)) < 0.05 * steady,
+                 qPrintable(levels));
+    }
+    const double last = r.steadyLevel(slotFrequency(3), pressed[3] + ms(350), pressed[3] + ms(950));
+    QVERIFY2(last > 0.45, qPrintable(QString("Ehrenrunde at %1").arg(last)));
+    float peak = 0;
+    for (int64_t i = pressed[0]; i < r.size(); ++i)
+        peak = std::max(peak, std::abs(r.samples()[size_t(i)]));
+    QVERIFY2(peak < 0.95f, qPrintable(QString("peak %1").arg(peak)));
 }
 
 MUSIK_TEST_MAIN(TestFade)

@@ -1,7 +1,9 @@
 // Ducking as heard at the sound server, with a background tone and a title of another tone:
 // the background drops by the set dB while the title sounds and returns after its end, an
-// early Stop, a Stop with a fade and a failed start; 0 dB leaves it alone, and a slider moved
-// while ducked keeps its effect.
+// early Stop, a Stop with a fade and a failed start; 0 dB leaves it alone, a slider moved
+// while ducked keeps its effect, a stop of both players fades from the ducked level, and music
+// started under a title starts ducked.
+#include "desk/stopall.h"
 #include "mixview.h"
 #include "support/audio_fixtures.h"
 
@@ -49,6 +51,8 @@ private slots:
     void backgroundStepsAsideForATitle_data();
     void backgroundStepsAsideForATitle();
     void sliderMovedWhileDuckedKeepsItsEffect();
+    void stopOfBothFadesFromTheDuckedLevel();
+    void musicStartedUnderATitleStartsDucked();
 
 private:
     Recorder rec;
@@ -142,6 +146,63 @@ void TestDucking::sliderMovedWhileDuckedKeepsItsEffect() {
     // Half the volume is 6 dB, under the title and after it.
     QVERIFY2(std::abs(dB(under / before) + 18) < 1.0, qPrintable(levels));
     QVERIFY2(std::abs(dB(after / before) + 6) < 1.0, qPrintable(levels));
+}
+
+// Shift+Esc with a fade: the title's end lets the ducking return while the music fades, but
+// the music falls from the level it was heard at and never rises first.
+void TestDucking::stopOfBothFadesFromTheDuckedLevel() {
+    ProgramFolder folder;
+    TfrmMusik frm;
+    startBackground(frm, 12);
+    Options o = frm.options;
+    o.fadeMs = 2000;
+    frm.setOptions(o);
+    frm.SiegerFileName = tone(title, 4000).path;
+    QTest::mouseClick(frm.btnPlaySieger, Qt::LeftButton);
+    QTRY_VERIFY(frm.MediaPlayer1->Position() > 900);
+    const int64_t stopped = rec.now();
+    stopAll(frm);
+    const Recording r = recordedUntil(rec, 2600);
+
+    const QString levels = levelsText(r, stopped - ms(500));
+    const double ducked = r.steadyLevel(background, stopped - ms(400), stopped - ms(50));
+    QVERIFY2(ducked > 0.05 && ducked < 0.1, qPrintable(levels));
+    // A dropout of the server's only reads low, so the loudest window of the fade tells.
+    const std::vector<double> fade = r.levels(background, stopped, stopped + ms(2000), 50);
+    const double loudest = *std::max_element(fade.begin(), fade.end());
+    QVERIFY2(dB(loudest / ducked) < 1.0, qPrintable(levels));
+    QVERIFY2(r.level(background, stopped + ms(2300), stopped + ms(2600)) < 0.05 * ducked,
+             qPrintable(levels));
+}
+
+// The list started while a title sounds, on an output that was idle: lowered from its first
+// note, not a moment at full level.
+void TestDucking::musicStartedUnderATitleStartsDucked() {
+    ProgramFolder folder;
+    TfrmMusik frm;
+    frm.show();
+    frm.TrackBarPlayer1->setValue(400);
+    frm.TrackBarPlayer2->setValue(1000);
+    setMixing(frm, std::nullopt, std::nullopt, 12);
+    frm.SiegerFileName = tone(title, 4000).path;
+    QTest::mouseClick(frm.btnPlaySieger, Qt::LeftButton);
+    QTRY_VERIFY(frm.MediaPlayer1->Position() > 500);
+    makeBackgroundList(frm, {backgroundTone().path});
+    const int64_t started = rec.now();
+    doubleClickItem(frm.ListBox1, 0);
+    QTRY_VERIFY(frm.MediaPlayer2->Position() > 1200);
+    const Recording r = recordedUntil(rec, 0);
+    QTest::mouseClick(frm.btnMediaplayer2Stop, Qt::LeftButton);
+    QTest::mouseClick(frm.btnStopSiegerf, Qt::LeftButton);
+
+    const QString levels = levelsText(r, started);
+    const int64_t onset = r.toneOnset(background, started, 0.02);
+    QVERIFY2(onset >= 0, qPrintable(levels));
+    // 0.3 at the slider, 0.075 lowered by 12 dB.
+    const double ducked = r.steadyLevel(background, onset + ms(600), onset + ms(1000));
+    QVERIFY2(std::abs(dB(ducked / 0.3) + 12) < 1.0, qPrintable(levels));
+    for (double level : r.levels(background, onset, onset + ms(600), 20))
+        QVERIFY2(dB(level / ducked) < 1.0, qPrintable(levels));
 }
 
 MUSIK_TEST_MAIN(TestDucking)

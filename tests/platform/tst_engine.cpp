@@ -1,5 +1,6 @@
 // The engine's sample path as heard at the sound server: a Stop that fades, a Play during a
-// fade, the ramped extra gains, and the output released when idle and back on the next Play.
+// fade, the ramped extra gains and their bounds, the limiter, and the output released when idle
+// and back on the next Play.
 #include "platform/audiooutput.h"
 #include "platform/mediaplayer.h"
 #include "support/audio_fixtures.h"
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -77,6 +79,8 @@ private slots:
     void playDuringFadeSoundsAtOnceOverTheFadingTail();
     void extraGainsRampToTheirLevel_data();
     void extraGainsRampToTheirLevel();
+    void gainsStayWithinTheirBounds_data();
+    void gainsStayWithinTheirBounds();
     void idleOutputIsReleasedAndComesBackOnPlay();
 
 private:
@@ -203,6 +207,57 @@ void TestEngine::extraGainsRampToTheirLevel() {
     QVERIFY2(std::abs(before - 0.5) < 0.04, qPrintable(QString("before %1").arg(before)));
     const double step = largestStep(r, changed - ms(50), changed + ms(rampMs + 100));
     QVERIFY2(step < stepBound({{800, 0.5}}), qPrintable(QString("step %1").arg(step)));
+}
+
+void TestEngine::gainsStayWithinTheirBounds_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<double>("db");
+    QTest::addColumn<double>("amplitude");
+    QTest::addColumn<double>("heard"); // the tone's level at the server
+    QTest::addColumn<bool>("refused"); // a log line tells of the refusal
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double plus12 = 0.05 * std::pow(10.0, 12.0 / 20);
+    QTest::newRow("file gain no number: 0 dB") << "file" << nan << 0.05 << 0.05 << true;
+    QTest::newRow("file gain infinite: 0 dB") << "file" << inf << 0.05 << 0.05 << true;
+    QTest::newRow("file gain +100 dB: +12 dB") << "file" << 100.0 << 0.05 << plus12 << true;
+    QTest::newRow("looked-up gain no number: 0 dB") << "lookup" << nan << 0.05 << 0.05 << true;
+    QTest::newRow("looked-up gain +84 dB: +12 dB") << "lookup" << 84.0 << 0.05 << plus12 << true;
+    QTest::newRow("ducking no number: 0 dB") << "duck" << nan << 0.05 << 0.05 << true;
+    QTest::newRow("ducking -inf dB: 0 dB") << "duck" << -inf << 0.05 << 0.05 << true;
+    QTest::newRow("ducking +40 dB: 0 dB") << "duck" << 40.0 << 0.05 << 0.05 << true;
+    // 2.0 at full scale without the limiter: held at -1 dBFS instead.
+    QTest::newRow("a loud file at +12 dB: limited") << "file" << 12.0 << 0.5 << 0.891 << false;
+}
+
+// Whatever gain the units above ask for, the samples stay numbers, no louder than the bounds
+// allow and below full scale.
+void TestEngine::gainsStayWithinTheirBounds() {
+    QFETCH(QString, how);
+    QFETCH(double, db);
+    QFETCH(double, amplitude);
+    QFETCH(double, heard);
+    QFETCH(bool, refused);
+    if (refused) QTest::ignoreMessage(QtWarningMsg, QRegularExpression("abgelehnt"));
+    MediaPlayer player;
+    if (how == "lookup") player.setFileGainLookup([db](const QString&) { return db; });
+    open(player, tone(900, 2500, amplitude));
+    const int64_t played = rec.now();
+    player.Play();
+    QTRY_VERIFY(player.Position() > 300);
+    const int64_t changed = rec.now();
+    if (how == "file") player.setFileGain(db, 0);
+    if (how == "duck") player.setDuckGain(db, 0);
+    const Recording r = recordUntil(rec, changed + ms(900));
+    player.Stop();
+
+    const double level = r.steadyLevel(900, changed + ms(250), changed + ms(850));
+    QVERIFY2(std::abs(level - heard) < 0.06 * heard,
+             qPrintable(QString("level %1, expected %2").arg(level).arg(heard)));
+    float peak = 0;
+    for (int64_t i = played; i < r.size(); ++i)
+        peak = std::max(peak, std::abs(r.samples()[size_t(i)]));
+    QVERIFY2(peak < 0.9f, qPrintable(QString("peak %1").arg(peak)));
 }
 
 void TestEngine::idleOutputIsReleasedAndComesBackOnPlay() {

@@ -7,8 +7,11 @@
 #include "support/recorder.h"
 #include "support/testenv.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QThread>
+#include <pthread.h>
+#include <sched.h>
 
 namespace {
 uint32_t setVolume(uint32_t deviceId, uint32_t value, uint32_t item = MCI_DGV_SETAUDIO_VOLUME,
@@ -23,6 +26,33 @@ void openFile(MediaPlayer& player, const QString& path) {
     player.FileName = path;
     player.Open();
 }
+
+// While it lives, the GUI thread and the threads it starts share one processor; after
+// yieldToWoken() the GUI thread runs there below every other thread, so that a thread it wakes
+// runs at once, before the GUI thread's next statement: a race between them goes the woken
+// thread's way every time.
+class OneProcessor {
+public:
+    OneProcessor() {
+        sched_getaffinity(0, sizeof before, &before);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    ~OneProcessor() {
+        const sched_param normal{};
+        pthread_setschedparam(pthread_self(), SCHED_OTHER, &normal);
+        sched_setaffinity(0, sizeof before, &before);
+    }
+    void yieldToWoken() {
+        const sched_param idle{};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+    }
+
+private:
+    cpu_set_t before;
+};
 } // namespace
 
 class TestMediaPlayer : public QObject {
@@ -40,6 +70,7 @@ private slots:
     void notifyFalseSuppressesTheNotice();
     void everyPlayEndsOnceBeforeItsNotice_data();
     void everyPlayEndsOnceBeforeItsNotice();
+    void playFailingAtOnceStartsBeforeItEnds();
     void volumeCommandChecksDeviceAndParameters();
 };
 
@@ -294,6 +325,40 @@ void TestMediaPlayer::everyPlayEndsOnceBeforeItsNotice() {
         std::abs(ends.front().heardMs - stoppedAt) <= 50,
         qPrintable(
             QString("heard %1 ms, stopped at %2 ms").arg(ends.front().heardMs).arg(stoppedAt)));
+}
+
+// A play that fails in its first chunk ends on the decoder thread at once, racing the start
+// that Play posts: the start must still come first, then the end, then the one notice, play
+// after play, or the play log's rows would shift by one for the rest of the evening.
+void TestMediaPlayer::playFailingAtOnceStartsBeforeItEnds() {
+    const QString path = fixtureFolder() + "/verschwindet.mp3";
+    QFile::remove(path);
+    QVERIFY(QFile::copy(toneFile({}).path, path));
+    OneProcessor processor; // before the player, whose threads inherit it
+    MediaPlayer player;
+    openFile(player, path);
+    // Gone after its Open: every Play but the first reads the file itself and fails at once.
+    QVERIFY(QFile::remove(path));
+    player.setNotify(false);
+    player.Play();
+    player.Stop();
+    QCoreApplication::processEvents();
+    QStringList events;
+    connect(&player, &MediaPlayer::playStarted, this, [&] { events << "started"; });
+    connect(&player, &MediaPlayer::playEnded, this,
+            [&](const PlayInfo& info) { events << (info.failed ? "failed" : "ended"); });
+    connect(&player, &MediaPlayer::OnNotify, this,
+            [&] { events << (player.Error() > 0 ? "notice of failure" : "notice"); });
+    const QStringList expected{"started", "failed", "notice of failure"};
+    processor.yieldToWoken();
+    for (int play = 0; play < 100; ++play) {
+        events.clear();
+        player.Play();
+        QVERIFY(QTest::qWaitFor([&] { return events.size() >= 3; }, 5000));
+        QTest::qWait(1);
+        QVERIFY2(events == expected,
+                 qPrintable(QString("play %1: %2").arg(play).arg(events.join(", "))));
+    }
 }
 
 void TestMediaPlayer::volumeCommandChecksDeviceAndParameters() {
