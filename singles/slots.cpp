@@ -6,7 +6,9 @@
 #include "platform/application.h"
 #include "platform/exception.h"
 #include "platform/files.h"
+#include "platform/log.h"
 #include "platform/mediaplayer.h"
+#include "platform/notice.h"
 #include "platform/pathbytes.h"
 
 #include <QFileInfo>
@@ -23,6 +25,20 @@ QString copyPath(const SingleSlot& slot) {
     return Application::programFolder() + QLatin1String(slot.copyName);
 }
 
+void markMissing(const SingleSlot& slot) {
+    if (slot.fileName.isEmpty()) return;
+    if (!slot.edit->isMissing())
+        qCWarning(lcPlayer).noquote() << "Datei fehlt:" << readablePath(slot.fileName);
+    slot.edit->setMissing(true);
+}
+
+void tellMissing(TfrmMusik& frm, const SingleSlot& slot) {
+    if (slot.fileName.isEmpty()) return;
+    markMissing(slot);
+    Notice::tell(QString::fromUtf8(missingFileHint),
+                 readablePath(QFileInfo(slot.fileName).fileName()), &frm);
+}
+
 void chooseSlot(TfrmMusik& frm, int index) {
     const SingleSlot slot = singleSlots(frm)[index];
     if (!slot.dialog->Execute()) return;
@@ -30,6 +46,7 @@ void chooseSlot(TfrmMusik& frm, int index) {
     // The settings file holds one name per line: such a name could not come back.
     if (hasLineBreak(chosen)) throw Exception(lineBreakRefusal({chosen}));
     slot.fileName = chosen;
+    slot.edit->setMissing(!pathExists(chosen));
     slot.edit->setText(readablePath(QFileInfo(slot.fileName).fileName()));
     frm.EinstellungenSpeichern();
 }
@@ -44,9 +61,9 @@ void startSlot(TfrmMusik& frm, int index) {
     frm.MediaPlayer1->SourceName = slot.fileName;
     frm.MediaPlayer1->SourceCaption = QString::fromUtf8(slotRows[index].caption);
     if (!copied) {
-        // No file chosen, or it is gone: nothing to play, as ever. A copy left from an earlier
-        // run must not play instead.
-        if (!pathExists(slot.fileName)) return;
+        // No file chosen: nothing to play, as ever. A file that is gone is told. A copy left
+        // from an earlier run must not play instead.
+        if (!pathExists(slot.fileName)) return tellMissing(frm, slot);
         // A pipe or a device would never end: refused at once.
         if (!isRegularFile(slot.fileName)) throw Exception(notRegularRefusal(slot.fileName));
         // The program folder takes no copy (read-only, full): the title must sound all the
@@ -54,6 +71,7 @@ void startSlot(TfrmMusik& frm, int index) {
         logPlayingWithoutCopy(slot.fileName, copy, why);
         frm.MediaPlayer1->FileName = slot.fileName;
     }
+    slot.edit->setMissing(false);
     frm.MediaPlayer1->Open();
     // A player that has had no volume yet plays at full: with the slider low, a busy machine
     // could let the first samples through loud before the volume that follows the play is set.
@@ -84,6 +102,9 @@ void stopSingles(TfrmMusik& frm) {
 }
 
 void restartSlot(TfrmMusik& frm, int index) {
+    // A file that is gone is told, and the title that sounds goes on.
+    const SingleSlot slot = singleSlots(frm)[index];
+    if (!slot.fileName.isEmpty() && !pathExists(slot.fileName)) return tellMissing(frm, slot);
     frm.btnStopEroeffnungClick(&frm);
     // The notice of the title just stopped is handled here, before the new start.
     Application::ProcessMessages();
