@@ -11,7 +11,7 @@ class GlobalKeys;
 class MissingFiles;
 
 // On the bars of a player that plays on the system's default for a chosen device that is gone.
-inline constexpr const char* outputElsewhereMark = "Ausgabe fehlt – spielt auf Systemstandard";
+inline constexpr const char* outputElsewhereMark = "Ausgabe fehlt – Systemstandard";
 inline constexpr const char* outputElsewhereHint =
     "Das gewählte Ausgabegerät fehlt. Die Musik spielt auf dem Systemstandard, bis es wieder da "
     "ist.";

@@ -53,7 +53,12 @@ void ProgressBar::setPosition(int position) {
 }
 
 void ProgressBar::setMark(const QString& text, const QString& hint) {
-    setFormat(text);
+    markText = text;
+    // Small and on one line, so the narrow bars of the slots hold it too.
+    QFont small = font();
+    small.setPixelSize(9);
+    setFont(small);
+    setFormat(QFontMetrics(small).elidedText(text, Qt::ElideRight, width() - 6));
     setAlignment(Qt::AlignCenter);
     setTextVisible(!text.isEmpty());
     setToolTip(hint);

@@ -53,7 +53,10 @@ public:
     void setPosition(int position);
     // A lasting text on the bar (empty: none), with a longer hint.
     void setMark(const QString& text, const QString& hint = {});
-    QString mark() const { return isTextVisible() ? format() : QString(); }
+    QString mark() const { return markText; }
+
+private:
+    QString markText;
 };
 
 // The settings of a file dialog; the dialog itself is built only when it is shown, so that
