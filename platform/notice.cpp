@@ -13,13 +13,12 @@
 namespace {
 QPointer<Notice> shownNotice;
 
-// The program's own window to show near: the active one, else the first visible window that is
-// not a notice.
+// The program's main window to show near (a dialog may close before the notice goes); the
+// active window where there is none.
 QWidget* programWindow() {
-    if (QWidget* active = QApplication::activeWindow()) return active;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && !qobject_cast<Notice*>(w) && w->windowType() == Qt::Window) return w;
-    return nullptr;
+        if (w->isVisible() && !w->parentWidget() && w->windowType() == Qt::Window) return w;
+    return QApplication::activeWindow();
 }
 } // namespace
 

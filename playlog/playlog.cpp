@@ -3,7 +3,6 @@
 #include "playlog/playlog.h"
 
 #include "platform/application.h"
-#include "platform/exception.h"
 #include "platform/log.h"
 #include "platform/mediaplayer.h"
 #include "platform/notice.h"
