@@ -35,6 +35,7 @@ constexpr auto watchInterval = std::chrono::milliseconds(200);
 // While the default plays for a chosen device that is gone, this often the decoder thread looks
 // whether it is back.
 constexpr auto lookForWanted = std::chrono::seconds(1);
+constexpr auto refusedLookAgain = std::chrono::seconds(10);
 constexpr size_t maxVoices = 16;
 // A play counts as ended no sooner than this far into it (93 ms).
 constexpr int64_t minHeardFrames = 4 * AudioOutput::defaultPeriodFrames;
@@ -388,6 +389,8 @@ void AudioOutput::watchDevice(const QString& wanted) {
         const Opened opened = openDevice(wanted);
         if (opened.error.isEmpty()) {
             if (!opened.fellBack) reportedMissing.clear();
+            // Listed but refusing to open: each try costs a short gap, so try seldom.
+            if (opened.fellBack) lookedFor += refusedLookAgain;
             return;
         }
         // Gone again in the moment between: handled as a lost device below.
