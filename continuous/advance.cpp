@@ -7,11 +7,10 @@
 #include "platform/boundedwait.h"
 #include "platform/exception.h"
 #include "platform/files.h"
+#include "platform/log.h"
 #include "platform/mediaplayer.h"
+#include "platform/notice.h"
 #include "platform/pathbytes.h"
-
-#include <QMessageBox>
-#include <QPointer>
 
 namespace {
 // The media player's code for a play that failed because the sound output went away (the
@@ -58,6 +57,7 @@ QString advance(TfrmMusik& frm, QStringList passedOver) {
         // A copy that stalled leaves the song to Open, which gives up in time; looking at it
         // here could stall.
         if (!copied && why != stalledCause() && !isRegularFile(song)) {
+            if (fileIsGone(song)) markMissing(list, song);
             passedOver << passedOverLine(song, why);
             continue;
         }
@@ -74,36 +74,31 @@ QString advance(TfrmMusik& frm, QStringList passedOver) {
             continue;
         }
         player->Play();
+        list->setMissing(song, false);
         frm.TrackBarPlayer2Change(&frm);
         for (const ContinuousList& l : continuousLists(frm))
             l.bar->setRange(0, player->TrackLength(1));
         frm.AutoWeiter = true;
         prepareNextCopy(frm);
         const QStringList news = unreported(frm, passedOver);
+        for (const QString& line : news)
+            qCWarning(lcPlayer).noquote() << "Übersprungen:" << line;
         if (news.isEmpty()) return {};
         return QString::fromUtf8("Übersprungen, weil nicht spielbar:\n") + news.join('\n');
     }
     // An emptied list simply ends the music; a list of unplayable songs says so.
     frm.btnMediaplayer2StopClick(&frm);
     if (passedOver.isEmpty()) return {};
+    qCWarning(lcPlayer).noquote() << "Kein Song spielbar, Musik gestoppt:" << passedOver.join(", ");
     return QString::fromUtf8(
                "Kein Song der Liste kann gespielt werden, die Musik ist gestoppt:\n") +
            passedOver.join('\n');
 }
 
-// The "Fehler" box of a failed play. It waits for no one: the music has gone on already, and
-// what fails while it is open is added to it instead of stacking boxes.
+// A failed play is told in a notice: the music has gone on already, and the operator's keys
+// must not wait for an OK.
 void showFailure(TfrmMusik& frm, const QString& text) {
-    static QPointer<QMessageBox> open;
-    if (open) {
-        open->setText(open->text() + "\n\n" + text);
-        return;
-    }
-    auto* box = new QMessageBox(QMessageBox::NoIcon, QString::fromUtf8("Fehler"), text,
-                                QMessageBox::Ok, &frm);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    open = box;
-    box->open();
+    Notice::tell(QString::fromUtf8("Fehler"), text, &frm);
 }
 
 // A play failed: its data cannot be decoded any further, or the sound output went away. The
@@ -155,5 +150,6 @@ void TfrmMusik::MediaPlayer2Notify(QObject*) {
     if (!AutoWeiter || MediaPlayer2->TrackLength(1) != MediaPlayer2->Position()) return;
     ContinuousAccess::failedInARow(*this) = 0;
     const QString passed = advance(*this, {});
-    if (!passed.isEmpty()) throw Exception(passed);
+    // Told as the error box would, but without waiting for OK: the music has gone on.
+    if (!passed.isEmpty()) Notice::tell(QStringLiteral("MP3"), errorBoxText(passed), this);
 }

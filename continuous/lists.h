@@ -39,6 +39,14 @@ void playSelectedAtOnce(TfrmMusik& frm, int which);
 // left as it is.
 void showStopped(TfrmMusik& frm);
 
+// An entry that names a file (a full path) which is not there; the hint line of a new list
+// names none.
+bool fileIsGone(const QString& entry);
+// A list's song whose file is gone: marked in the list and logged once; tellMissing also says
+// so in a notice.
+void markMissing(ListBox* list, const QString& song);
+void tellMissing(TfrmMusik& frm, ListBox* list, const QString& song);
+
 // Starts copying the song the next advance plays, while the present one sounds.
 void prepareNextCopy(TfrmMusik& frm);
 

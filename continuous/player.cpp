@@ -8,7 +8,12 @@
 #include "platform/application.h"
 #include "platform/exception.h"
 #include "platform/files.h"
+#include "platform/log.h"
 #include "platform/mediaplayer.h"
+#include "platform/notice.h"
+#include "platform/pathbytes.h"
+
+#include <QFileInfo>
 
 namespace {
 // Takes the selected song as the one to play and starts it from its own path; false when
@@ -24,7 +29,12 @@ bool openSelected(TfrmMusik& frm, ListBox* list) {
     frm.MediaPlayer2->SourceName = frm.MediaPlayer2->FileName;
     frm.MediaPlayer2->SourceCaption = listCaption(frm, list);
     frm.SongIndex = frm.SongIndex + 1;
-    if (!pathExists(frm.MediaPlayer2->FileName)) return false;
+    if (!pathExists(frm.MediaPlayer2->FileName)) {
+        if (fileIsGone(frm.MediaPlayer2->FileName))
+            tellMissing(frm, list, frm.MediaPlayer2->FileName);
+        return false;
+    }
+    list->setMissing(frm.MediaPlayer2->FileName, false);
     if (!isRegularFile(frm.MediaPlayer2->FileName))
         throw Exception(notRegularRefusal(frm.MediaPlayer2->FileName));
     frm.MediaPlayer2->Open();
@@ -57,6 +67,22 @@ void showPlaying(TfrmMusik& frm, int which) {
     prepareNextCopy(frm);
 }
 } // namespace
+
+bool fileIsGone(const QString& entry) {
+    return entry.startsWith('/') && !pathExists(entry);
+}
+
+void markMissing(ListBox* list, const QString& song) {
+    if (!list->isMissing(song))
+        qCWarning(lcPlayer).noquote() << "Datei fehlt:" << readablePath(song);
+    list->setMissing(song, true);
+}
+
+void tellMissing(TfrmMusik& frm, ListBox* list, const QString& song) {
+    markMissing(list, song);
+    Notice::tell(QString::fromUtf8(missingFileHint), readablePath(QFileInfo(song).fileName()),
+                 &frm);
+}
 
 std::array<ContinuousList, 2> continuousLists(const TfrmMusik& frm) {
     auto list = [&frm](const ListRow& r) -> ContinuousList {
@@ -101,6 +127,11 @@ void startList(TfrmMusik& frm, int which) {
 
 void playSelectedAtOnce(TfrmMusik& frm, int which) {
     const auto lists = continuousLists(frm);
+    // A song whose file is gone is told and leaves what plays playing.
+    ListBox* list = lists[which].list;
+    const int selected = list->selectedIndex();
+    if (selected >= 0 && fileIsGone(list->item(selected)->text()))
+        return tellMissing(frm, list, list->item(selected)->text());
     if (frm.AutoWeiter) frm.MediaPlayer2->Stop();
     for (const ContinuousList& l : lists) {
         l.play->setEnabled(true);

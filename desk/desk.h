@@ -1,5 +1,6 @@
-// The operator's desk above both players: the keys, the global keys, the settings shortcut
-// and the options the players take themselves (fade on stop, outputs).
+// The operator's desk above both players: the keys, the global keys, the settings shortcut,
+// the marks of files that are gone, and the options the players take themselves (fade on
+// stop, outputs) with what the outputs report.
 #pragma once
 
 #include <QObject>
@@ -7,6 +8,13 @@
 class TfrmMusik;
 class Keys;
 class GlobalKeys;
+class MissingFiles;
+
+// On the bars of a player that plays on the system's default for a chosen device that is gone.
+inline constexpr const char* outputElsewhereMark = "Ausgabe fehlt – Systemstandard";
+inline constexpr const char* outputElsewhereHint =
+    "Das gewählte Ausgabegerät fehlt. Die Musik spielt auf dem Systemstandard, bis es wieder da "
+    "ist.";
 
 class Desk : public QObject {
     Q_OBJECT
@@ -15,8 +23,11 @@ public:
 
     Keys* keys;
     GlobalKeys* globalKeys;
+    MissingFiles* missingFiles;
 
 private:
     TfrmMusik& frm;
     void followOptions();
+    // Tells what the outputs report, and marks a player's bars while it plays elsewhere.
+    void showOutputs();
 };

@@ -62,18 +62,22 @@ void GlobalKeys::follow() {
         const bool want = enabled && QGuiApplication::applicationState() != Qt::ApplicationActive;
         if (want && !x11) {
             x11 = new X11Grab(this);
-            connect(x11, &X11Grab::pressed, this,
-                    [this](const QKeySequence& key, bool repeat) { keys.press(key, repeat); });
+            connect(x11, &X11Grab::pressed, this, [this](const QKeySequence& key, bool repeat) {
+                keys.press(key, repeat, Keys::From::Global);
+            });
         }
         if (want && !x11->isGrabbed()) x11->grab(keySequences());
         if (!want && x11) x11->ungrab();
     } else if (onWayland()) {
         // The portal's keys are bound once; a press that also reaches our window is held back
-        // by the guard against double presses.
+        // by the guard against double presses, and counts as the window's own while the window
+        // is active, so it pauses while the operator types in a dialog.
         if (enabled && !portal && PortalShortcuts::offered()) {
             portal = new PortalShortcuts(this);
-            connect(portal, &PortalShortcuts::activated, this,
-                    [this](const QKeySequence& key) { keys.press(key); });
+            connect(portal, &PortalShortcuts::activated, this, [this](const QKeySequence& key) {
+                const bool ours = QGuiApplication::applicationState() == Qt::ApplicationActive;
+                keys.press(key, false, ours ? Keys::From::Window : Keys::From::Global);
+            });
             connect(portal, &PortalShortcuts::boundChanged, this,
                     [this](bool bound) { emit listeningChanged(bound); });
             QStringList texts;

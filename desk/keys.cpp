@@ -3,9 +3,11 @@
 
 #include "app/families.h"
 #include "desk/stopall.h"
+#include "platform/application.h"
 #include "platform/log.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QShortcut>
 
 QString keyText(const QKeySequence& key) {
@@ -48,14 +50,26 @@ Keys::Keys(TfrmMusik& window) : QObject(&window), frm(window), keys(deskKeys()) 
         shortcut->setAutoRepeat(false);
         connect(shortcut, &QShortcut::activated, this, [this, key = k.key] { press(key); });
     }
+    // The window's shortcuts are silent while a box of ours is the active window.
+    qApp->installEventFilter(this);
 }
 
-bool Keys::press(const QKeySequence& key, bool autoRepeat) {
+bool Keys::eventFilter(QObject*, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    if (!Application::isOwnBox(QApplication::activeModalWidget())) return false;
+    const auto* keyEvent = static_cast<QKeyEvent*>(event);
+    return press(QKeySequence(keyEvent->keyCombination()), keyEvent->isAutoRepeat());
+}
+
+bool Keys::press(const QKeySequence& key, bool autoRepeat, From from) {
     const auto found =
         std::find_if(keys.begin(), keys.end(), [&key](const DeskKey& k) { return k.key == key; });
     if (found == keys.end()) return false;
     if (autoRepeat) return true;
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+    QWidget* modal = QApplication::activeModalWidget();
+    const bool typing =
+        (modal && !Application::isOwnBox(modal)) || QApplication::activePopupWidget();
+    if (from == From::Window && typing) {
         qCDebug(lcDesk) << "key ignored while a dialog or menu is open:" << key;
         return true;
     }

@@ -37,9 +37,19 @@ public:
     // A second press of the same key within this time is a nervous double press.
     static constexpr int guardMs = 400;
 
-    // Runs the action of `key` unless a dialog or menu is open, the press repeats a held key,
-    // or the same key acted less than guardMs ago. False when the key is not one of ours.
-    bool press(const QKeySequence& key, bool autoRepeat = false);
+    // Where a press comes from: the window's own keys pause while the operator types in a
+    // dialog or has a menu open; a global key comes from another program and never pauses.
+    enum class From { Window, Global };
+
+    // Runs the action of `key` unless it comes from the window while a dialog that takes
+    // typing or a menu is open, the press repeats a held key, or the same key acted less than
+    // guardMs ago. The program's own boxes take no typing and hold back no key. False when the
+    // key is not one of ours.
+    bool press(const QKeySequence& key, bool autoRepeat = false, From from = From::Window);
+
+protected:
+    // While one of the program's own boxes has the focus, our keys go to their commands.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TfrmMusik& frm;

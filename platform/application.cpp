@@ -75,11 +75,21 @@ QString errorBoxText(const QString& message) {
     return message + '.';
 }
 
+namespace {
+// Marks the boxes that take no typing.
+constexpr const char* ownBoxProperty = "hufklangOwnBox";
+} // namespace
+
 void Application::ShowException(const std::exception& e) {
     const auto* own = dynamic_cast<const Exception*>(&e);
     const QString text = errorBoxText(own ? own->message() : QString::fromUtf8(e.what()));
     QMessageBox box(QMessageBox::Critical, QStringLiteral("MP3"), text, QMessageBox::Ok);
+    box.setProperty(ownBoxProperty, true);
     box.exec();
+}
+
+bool Application::isOwnBox(const QWidget* widget) {
+    return widget && widget->property(ownBoxProperty).toBool();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

@@ -28,6 +28,9 @@ public:
 
     // Shows the error box: caption "MP3", error icon, OK.
     static void ShowException(const std::exception& e);
+    // True for the error box: it waits for OK but takes no typing, so the operator's keys
+    // still act while it is open.
+    static bool isOwnBox(const QWidget* widget);
 
     bool notify(QObject* receiver, QEvent* event) override;
 };

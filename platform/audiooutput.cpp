@@ -33,6 +33,10 @@ constexpr float volumeRampFrames = AudioOutput::rate * 0.005f;
 // While something plays, the decoder thread looks at the device this often even when the
 // callback does not wake it: a lost device calls no callback.
 constexpr auto watchInterval = std::chrono::milliseconds(200);
+// While the default plays for a chosen device that is gone, this often the decoder thread looks
+// whether it is back.
+constexpr auto lookForWanted = std::chrono::seconds(1);
+constexpr auto refusedLookAgain = std::chrono::seconds(10);
 constexpr size_t maxVoices = 16;
 // The mix's peaks are held at or below -1 dBFS: plays that sound together, a fade under a new
 // title or a loud file never clip hard. The gain comes back over about 100 ms.
@@ -351,9 +355,16 @@ AudioOutput::Opened AudioOutput::openDevice(const QString& wanted) {
     gains.assign(size_t(have.samples) * 4, 0.0f);
     freeRetired();
     device.store(id);
+    const bool elsewhere = name != wanted;
+    if (playingElsewhere && !elsewhere && openedFor == wanted)
+        report(
+            tr("Das Ausgabegerät „%1“ ist wieder da, die Musik läuft wieder darüber.").arg(wanted));
+    if (elsewhere != playingElsewhere && listener.elsewhere) listener.elsewhere(elsewhere);
+    playingElsewhere = elsewhere;
+    lookedFor = std::chrono::steady_clock::now();
     openedFor = wanted;
     SDL_PauseAudioDevice(id, 0);
-    return {QString(), name != wanted};
+    return {QString(), elsewhere};
 }
 
 void AudioOutput::report(const QString& message) {
@@ -370,12 +381,32 @@ void AudioOutput::closeDevice() {
 
 void AudioOutput::watchDevice(const QString& wanted) {
     AudioSystem& system = AudioSystem::get();
+    bool back = false;
     {
         // Another output opening a device is no reason to wait: look next time.
         std::unique_lock lock(system.mutex, std::try_to_lock);
         if (!lock) return;
         const SDL_AudioDeviceID id = device.load();
-        if (id && SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED) return;
+        // Playing on the default for a chosen device that is gone: once a second, look whether
+        // it is back, so the music returns to it at once, not only at the next song.
+        const auto now = std::chrono::steady_clock::now();
+        if (id && playingElsewhere && openedFor == wanted && now - lookedFor >= lookForWanted) {
+            lookedFor = now;
+            back = system.names().contains(wanted);
+        }
+        if (!back && id && SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED) return;
+    }
+    if (back) {
+        qCInfo(lcAudio).noquote() << "Ausgabegerät wieder da:" << wanted;
+        closeDevice();
+        const Opened opened = openDevice(wanted);
+        if (opened.error.isEmpty()) {
+            if (!opened.fellBack) reportedMissing.clear();
+            // Listed but refusing to open: each try costs a short gap, so try seldom.
+            if (opened.fellBack) lookedFor += refusedLookAgain;
+            return;
+        }
+        // Gone again in the moment between: handled as a lost device below.
     }
     // Lost: the music goes on where another device takes it, and fails where none does.
     qCWarning(lcAudio).noquote() << "Ausgabegerät verloren:"

@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -53,6 +54,9 @@ public:
         std::function<void(const std::shared_ptr<Voice>&, int code, const QString& message)> ended;
         // Decoder thread: the chosen device is missing or vanished, the default plays instead.
         std::function<void(const QString& message)> problem;
+        // Decoder thread: the output now plays on the default in place of the chosen device
+        // (true), or on the chosen device again (false).
+        std::function<void(bool elsewhere)> elsewhere;
     };
 
     // Starts the decoder thread.
@@ -143,8 +147,10 @@ private:
 
     // Decoder thread; `device` also under the audio system's lock, by whoever restarts it.
     std::atomic<SDL_AudioDeviceID> device{0};
-    QString openedFor;       // the name asked for when the device was opened
-    QString reportedMissing; // a missing device is reported once until it is back
+    QString openedFor;             // the name asked for when the device was opened
+    QString reportedMissing;       // a missing device is reported once until it is back
+    bool playingElsewhere = false; // the default took the chosen one's place
+    std::chrono::steady_clock::time_point lookedFor; // last look for the chosen device's return
     std::vector<std::shared_ptr<Voice>> voices;
     std::vector<Retired> retired;
     std::vector<float> chunk;

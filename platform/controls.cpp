@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 Panel::Panel(QWidget* parent) : QFrame(parent) {
     setAutoFillBackground(true);
@@ -27,8 +28,40 @@ void Edit::mouseDoubleClickEvent(QMouseEvent* event) {
     emit doubleClicked();
 }
 
+void Edit::setMissing(bool gone) {
+    if (gone == missing) return;
+    missing = gone;
+    // Font and colours as set by the window come back unchanged.
+    QFont f = font();
+    f.setStrikeOut(gone);
+    setFont(f);
+    if (gone) {
+        normalText = palette().color(QPalette::Text);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Text, QColor(0xFF, 0, 0));
+        setPalette(pal);
+    } else {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Text, normalText);
+        setPalette(pal);
+    }
+    setToolTip(gone ? QString::fromUtf8(missingFileHint) : QString());
+}
+
 void ProgressBar::setPosition(int position) {
     setValue(std::clamp(position, minimum(), std::max(minimum(), maximum())));
+}
+
+void ProgressBar::setMark(const QString& text, const QString& hint) {
+    markText = text;
+    // Small and on one line, so the narrow bars of the slots hold it too.
+    QFont small = font();
+    small.setPixelSize(9);
+    setFont(small);
+    setFormat(QFontMetrics(small).elidedText(text, Qt::ElideRight, width() - 6));
+    setAlignment(Qt::AlignCenter);
+    setTextVisible(!text.isEmpty());
+    setToolTip(hint);
 }
 
 FileDialog::FileDialog(QWidget* parent, QFileDialog::AcceptMode mode)
@@ -81,10 +114,24 @@ namespace {
 // laying out a line of megabytes at every repaint would freeze the window.
 class EntryDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    EntryDelegate(const ListBox* list)
+        : QStyledItemDelegate(const_cast<ListBox*>(list)), list(list) {}
     QString displayText(const QVariant& value, const QLocale&) const override {
         return readablePath(value.toString());
     }
+
+protected:
+    // A file that is gone: greyed and struck through.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!list->isMissing(index.data().toString())) return;
+        option->font.setStrikeOut(true);
+        option->palette.setColor(QPalette::Text, Qt::gray);
+        option->palette.setColor(QPalette::HighlightedText, Qt::lightGray);
+    }
+
+private:
+    const ListBox* list;
 };
 } // namespace
 
@@ -93,6 +140,33 @@ ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
     setUniformItemSizes(true);
     setDragEnabled(false);
     setItemDelegate(new EntryDelegate(this));
+}
+
+void ListBox::setMissing(const QString& entry, bool missing) {
+    if (missing == isMissing(entry)) return;
+    if (missing)
+        missingEntries.insert(entry);
+    else
+        missingEntries.remove(entry);
+    viewport()->update();
+}
+
+void ListBox::setMissingEntries(const QSet<QString>& entries) {
+    if (entries == missingEntries) return;
+    missingEntries = entries;
+    viewport()->update();
+}
+
+bool ListBox::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const int row = itemAtPos(help->pos());
+        if (row >= 0 && isMissing(item(row)->text())) {
+            QToolTip::showText(help->globalPos(), QString::fromUtf8(missingFileHint), viewport());
+            return true;
+        }
+    }
+    return QListWidget::viewportEvent(event);
 }
 
 int ListBox::itemAtPos(const QPoint& pos) const {
@@ -148,7 +222,11 @@ QPointer<ListBox> pressedList;
 } // namespace
 
 void ListBox::mousePressEvent(QMouseEvent* event) {
-    QListWidget::mousePressEvent(event);
+    pressedOnEntry = itemAtPos(event->position().toPoint()) >= 0;
+    if (pressedOnEntry)
+        QListWidget::mousePressEvent(event);
+    else
+        setFocus(Qt::MouseFocusReason);
     if (event->button() == Qt::LeftButton) {
         pressedList = this;
         dragging = false;
@@ -181,7 +259,7 @@ void ListBox::mouseReleaseEvent(QMouseEvent* event) {
     ListBox* source = event->button() == Qt::LeftButton ? pressedList.data() : nullptr;
     if (source) pressedList = nullptr;
     if (!source || !source->dragging) {
-        QListWidget::mouseReleaseEvent(event);
+        if (pressedOnEntry) QListWidget::mouseReleaseEvent(event);
         return;
     }
     // Not the view's own release: it would apply a selection deferred from the press at the
@@ -202,5 +280,6 @@ void ListBox::dropAt(const QPoint& global) {
 
 void ListBox::mouseDoubleClickEvent(QMouseEvent* event) {
     QListWidget::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton) emit doubleClicked();
+    if (event->button() == Qt::LeftButton && itemAtPos(event->position().toPoint()) >= 0)
+        emit doubleClicked();
 }

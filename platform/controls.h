@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QSet>
 
 class Panel : public QFrame {
     Q_OBJECT
@@ -21,16 +22,26 @@ private:
     QColor fill;
 };
 
+// The operator's mark on a file that is gone: its name struck through, with this hint.
+inline constexpr const char* missingFileHint = "Datei fehlt";
+
 class Edit : public QLineEdit {
     Q_OBJECT
 public:
     using QLineEdit::QLineEdit;
+    // Shows the file named here as gone (struck through, red, hint "Datei fehlt") or not.
+    void setMissing(bool missing);
+    bool isMissing() const { return missing; }
 
 signals:
     void doubleClicked();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    bool missing = false;
+    QColor normalText;
 };
 
 class ProgressBar : public QProgressBar {
@@ -40,6 +51,12 @@ public:
     // A position outside the range is held at its nearer end, where QProgressBar would
     // ignore it.
     void setPosition(int position);
+    // A lasting text on the bar (empty: none), with a longer hint.
+    void setMark(const QString& text, const QString& hint = {});
+    QString mark() const { return markText; }
+
+private:
+    QString markText;
 };
 
 // The settings of a file dialog; the dialog itself is built only when it is shown, so that
@@ -85,6 +102,12 @@ public:
     void selectIndex(int index);
     QStringList entries() const;
     void setEntries(const QStringList& entries);
+    // Shows every entry of this text as a file that is gone (greyed, struck through, hint
+    // "Datei fehlt") or not; the mark goes with the text wherever the entry moves.
+    void setMissing(const QString& entry, bool missing);
+    bool isMissing(const QString& entry) const { return missingEntries.contains(entry); }
+    // The entries of these texts are marked as gone, all others not.
+    void setMissingEntries(const QSet<QString>& entries);
 
 signals:
     void doubleClicked();
@@ -93,10 +116,13 @@ signals:
     void dragDrop(QObject* source, const QPoint& pos);
 
 protected:
+    // A press below the last entry keeps the selection, and a double-click there is no
+    // double-click on a song.
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     // A move with the button held, at a global point: starts the drag past the drag distance,
@@ -107,4 +133,6 @@ private:
 
     QPoint pressPos; // global
     bool dragging = false;
+    bool pressedOnEntry = false;
+    QSet<QString> missingEntries;
 };

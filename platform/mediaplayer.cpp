@@ -56,6 +56,13 @@ struct ProblemEvent : QEvent {
     QString message;
 };
 
+const QEvent::Type elsewhereType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+struct ElsewhereEvent : QEvent {
+    explicit ElsewhereEvent(bool elsewhere) : QEvent(elsewhereType), elsewhere(elsewhere) {}
+    bool elsewhere;
+};
+
 int64_t nowNs() {
     using namespace std::chrono;
     return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
@@ -150,6 +157,9 @@ MediaPlayer::MediaPlayer(QObject* parent) : QObject(parent), d(std::make_unique<
     };
     listener.problem = [poster = d->poster](const QString& message) {
         poster->post(new ProblemEvent(message));
+    };
+    listener.elsewhere = [poster = d->poster](bool elsewhere) {
+        poster->post(new ElsewhereEvent(elsewhere));
     };
     d->output = AudioOutput::create(std::move(listener));
     d->output->setLeadMs(defaultLeadMs);
@@ -387,6 +397,10 @@ void MediaPlayer::setFileGain(double db, int rampMs) {
 bool MediaPlayer::event(QEvent* e) {
     if (e->type() == problemType) {
         emit outputProblem(static_cast<ProblemEvent*>(e)->message);
+        return true;
+    }
+    if (e->type() == elsewhereType) {
+        emit outputElsewhere(static_cast<ElsewhereEvent*>(e)->elsewhere);
         return true;
     }
     if (e->type() != endType) return QObject::event(e);

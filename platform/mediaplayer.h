@@ -97,6 +97,9 @@ signals:
     void playEnded(const PlayInfo& info);
     // On the GUI thread: the output failed or fell back; a German text for the operator.
     void outputProblem(const QString& message);
+    // On the GUI thread: the output plays on the system's default in place of the chosen
+    // device that is gone (true), or on the chosen device again (false).
+    void outputElsewhere(bool elsewhere);
 
 protected:
     bool event(QEvent* e) override;

@@ -3,9 +3,9 @@
 #include "playlog/playlog.h"
 
 #include "platform/application.h"
-#include "platform/exception.h"
 #include "platform/log.h"
 #include "platform/mediaplayer.h"
+#include "platform/notice.h"
 #include "platform/tags.h"
 #include "playlog/playlogfile.h"
 
@@ -142,5 +142,6 @@ void PlayLog::waitUntilWritten() {
 void PlayLog::writeFailed(const QString& message) {
     if (failureShown) return;
     failureShown = true;
-    Application::ShowException(Exception(message));
+    // Told without waiting for OK: the operator's keys must still act.
+    Notice::tell(QStringLiteral("MP3"), errorBoxText(message));
 }

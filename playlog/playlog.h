@@ -1,7 +1,7 @@
 // The play log: listens to both players and adds a row to the day's CSV file in the program
 // folder for every title and song that sounded, when it ends, and for what plays when the
 // window closes. Rows are written on a thread of their own, so a slow disk never holds up
-// the music; a write that fails is shown once per session in the error box.
+// the music; a write that fails is told once per session in a notice.
 #pragma once
 
 #include "playlog/playlogrow.h"

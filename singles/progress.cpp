@@ -1,9 +1,9 @@
 // A playing single title's progress and remaining time, its end, and its volume.
 #include "app/timetext.h"
 #include "platform/application.h"
-#include "platform/exception.h"
 #include "platform/mci.h"
 #include "platform/mediaplayer.h"
+#include "platform/notice.h"
 #include "singles/slots.h"
 
 void TfrmMusik::Timer1Timer(QObject*) {
@@ -26,7 +26,8 @@ void TfrmMusik::MediaPlayer1Notify(QObject*) {
     Application::ProcessMessages();
     deleteSingleCopies(*this);
     Application::ProcessMessages();
-    if (!failure.isEmpty()) throw Exception(failure);
+    // Told as the error box would, but without waiting for OK: a key may start the next title.
+    if (!failure.isEmpty()) Notice::tell(QStringLiteral("MP3"), errorBoxText(failure), this);
 }
 
 void TfrmMusik::TrackBarPlayer1Change(QObject*) {

@@ -7,7 +7,9 @@
 #include "platform/boundedwait.h"
 #include "platform/exception.h"
 #include "platform/files.h"
+#include "platform/log.h"
 #include "platform/mediaplayer.h"
+#include "platform/notice.h"
 #include "platform/pathbytes.h"
 
 #include <QFileInfo>
@@ -24,6 +26,20 @@ QString copyPath(const SingleSlot& slot) {
     return Application::programFolder() + QLatin1String(slot.copyName);
 }
 
+void markMissing(const SingleSlot& slot) {
+    if (slot.fileName.isEmpty()) return;
+    if (!slot.edit->isMissing())
+        qCWarning(lcPlayer).noquote() << "Datei fehlt:" << readablePath(slot.fileName);
+    slot.edit->setMissing(true);
+}
+
+void tellMissing(TfrmMusik& frm, const SingleSlot& slot) {
+    if (slot.fileName.isEmpty()) return;
+    markMissing(slot);
+    Notice::tell(QString::fromUtf8(missingFileHint),
+                 readablePath(QFileInfo(slot.fileName).fileName()), &frm);
+}
+
 void chooseSlot(TfrmMusik& frm, int index) {
     const SingleSlot slot = singleSlots(frm)[index];
     if (!slot.dialog->Execute()) return;
@@ -31,6 +47,7 @@ void chooseSlot(TfrmMusik& frm, int index) {
     // The settings file holds one name per line: such a name could not come back.
     if (hasLineBreak(chosen)) throw Exception(lineBreakRefusal({chosen}));
     slot.fileName = chosen;
+    slot.edit->setMissing(!pathExists(chosen));
     slot.edit->setText(readablePath(QFileInfo(slot.fileName).fileName()));
     frm.EinstellungenSpeichern();
 }
@@ -50,9 +67,9 @@ void startSlot(TfrmMusik& frm, int index) {
         // A copy that stalled found a regular file or stalled at the file itself: looking
         // again could stall here, so Open, which gives up in time, has the last word.
         const bool stalled = why == stalledCause();
-        // No file chosen, or it is gone: nothing to play, as ever. A copy left from an earlier
-        // run must not play instead.
-        if (!stalled && !pathExists(slot.fileName)) return;
+        // No file chosen: nothing to play, as ever. A file that is gone is told. A copy left
+        // from an earlier run must not play instead.
+        if (!stalled && !pathExists(slot.fileName)) return tellMissing(frm, slot);
         // A pipe or a device would never end: refused at once.
         if (!stalled && !isRegularFile(slot.fileName))
             throw Exception(notRegularRefusal(slot.fileName));
@@ -61,6 +78,7 @@ void startSlot(TfrmMusik& frm, int index) {
         logPlayingWithoutCopy(slot.fileName, copy, why);
         frm.MediaPlayer1->FileName = slot.fileName;
     }
+    slot.edit->setMissing(false);
     frm.MediaPlayer1->Open();
     // A player that has had no volume yet plays at full: with the slider low, a busy machine
     // could let the first samples through loud before the volume that follows the play is set.
@@ -91,6 +109,9 @@ void stopSingles(TfrmMusik& frm) {
 }
 
 void restartSlot(TfrmMusik& frm, int index) {
+    // A file that is gone is told, and the title that sounds goes on.
+    const SingleSlot slot = singleSlots(frm)[index];
+    if (!slot.fileName.isEmpty() && !pathExists(slot.fileName)) return tellMissing(frm, slot);
     frm.btnStopEroeffnungClick(&frm);
     // The notice of the title just stopped is handled here, before the new start.
     Application::ProcessMessages();

@@ -27,6 +27,11 @@ std::array<SingleSlot, 4> singleSlots(TfrmMusik& frm);
 // Full path of a slot's temporary copy in the program folder.
 QString copyPath(const SingleSlot& slot);
 
+// A slot whose file is gone: its edit marked and the fact logged once; tellMissing also says so
+// in a notice. Nothing for a slot without a file.
+void markMissing(const SingleSlot& slot);
+void tellMissing(TfrmMusik& frm, const SingleSlot& slot);
+
 void chooseSlot(TfrmMusik& frm, int slot);
 void startSlot(TfrmMusik& frm, int slot);
 void stopSingles(TfrmMusik& frm);

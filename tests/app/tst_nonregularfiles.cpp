@@ -5,6 +5,7 @@
 #include "continuous/helpers.h"
 #include "playlists/listview.h"
 #include "singles/slotview.h"
+#include "support/notices.h"
 #include "support/odd_fixtures.h"
 
 #include <QDir>
@@ -97,11 +98,16 @@ void TestSpecialFiles::refusedAtOnce() {
     case Place::SongInTheList:
         frm = std::make_unique<TfrmMusik>();
         frm->ListBox1->setEntries({a.path, path, b.path});
-        acceptNextMessageBox(nullptr, &seen);
-        doubleClickItem(frm->ListBox1, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(frm->SongIndex, 3, 5000);
-        QCOMPARE(frm->MediaPlayer2->SourceName, b.path);
-        VERIFY_STATE(*frm, Player::Background);
+        {
+            // Told in a notice, as the music has gone on.
+            NoticeWatcher notices;
+            doubleClickItem(frm->ListBox1, 0);
+            QTRY_COMPARE_WITH_TIMEOUT(frm->SongIndex, 3, 5000);
+            QCOMPARE(frm->MediaPlayer2->SourceName, b.path);
+            VERIFY_STATE(*frm, Player::Background);
+            QTRY_VERIFY(!notices.seen.isEmpty());
+            seen = notices.seen[0].mid(QString("MP3: ").size());
+        }
         break;
     case Place::SongDoubleClicked:
         frm = std::make_unique<TfrmMusik>();
@@ -142,12 +148,13 @@ void TestSpecialFiles::hugeLinesKeptShownShortAndPassedOver() {
     QVERIFY(!frm.ListBox1->grab().isNull()); // paints
 
     // Played: the huge line is passed over like a missing song, named shortly.
-    QString seen;
-    acceptNextMessageBox(nullptr, &seen);
+    NoticeWatcher notices;
     doubleClickItem(frm.ListBox1, 0);
     QTRY_COMPARE_WITH_TIMEOUT(frm.SongIndex, 3, 5000);
     QCOMPARE(frm.MediaPlayer2->SourceName, b.path);
-    QTRY_VERIFY(seen.startsWith(QString::fromUtf8("Übersprungen, weil nicht spielbar:\n„/xxx")));
+    QTRY_VERIFY(!notices.seen.isEmpty());
+    const QString seen = notices.seen[0].mid(QString("MP3: ").size());
+    QVERIFY(seen.startsWith(QString::fromUtf8("Übersprungen, weil nicht spielbar:\n„/xxx")));
     QVERIFY(seen.size() < 1000);
     clickButton(frm.btnMediaplayer2Stop);
 

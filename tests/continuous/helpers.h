@@ -17,7 +17,9 @@ inline void clickButton(QPushButton* button) {
 }
 
 inline void doubleClickItem(ListBox* list, int index) {
-    const QPoint at = list->visualItemRect(list->item(index)).center();
+    // Where the operator sees it: a huge entry reaches far beyond the list's right edge.
+    const QPoint at =
+        list->visualItemRect(list->item(index)).intersected(list->viewport()->rect()).center();
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
 }
 

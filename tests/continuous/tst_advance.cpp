@@ -2,6 +2,7 @@
 // "temp.mp3", the wrap to the top, songs that cannot be played passed over, an emptied list,
 // and both players sounding at once at their own sliders' levels.
 #include "helpers.h"
+#include "support/notices.h"
 #include "support/recorder.h"
 
 #include <QFile>
@@ -149,15 +150,14 @@ void TestAdvance::unplayableSongsArePassedOver_data() {
     QTest::addColumn<int>("badAt");
     QTest::addColumn<QList<int>>("heard");
     QTest::addColumn<int>("songIndex");
-    // The list is song(0), song(1), song(2) with the bad entry put in at `badAt`. The notice
-    // whose advance raises the box ends that signal's delivery before the test's spy sees it,
-    // so one song more has ended when the spy has counted the songs heard.
-    QTest::newRow("missing file") << "/nirgends/fehlt.mp3" << 1 << QList<int>{0, 1, 2} << 3;
+    // The list is song(0), song(1), song(2) with the bad entry put in at `badAt`; the songs
+    // heard have ended, and the next one plays.
+    QTest::newRow("missing file") << "/nirgends/fehlt.mp3" << 1 << QList<int>{0, 1, 2} << 1;
     QTest::newRow("file that cannot be opened")
-        << corruptMp3File() << 1 << QList<int>{0, 1, 2} << 3;
+        << corruptMp3File() << 1 << QList<int>{0, 1, 2} << 1;
     // The copy before holds song(2): it must not sound again.
     QTest::newRow("last entry missing, after a copy")
-        << "/nirgends/fehlt.mp3" << 3 << QList<int>{0, 1, 2, 0} << 3;
+        << "/nirgends/fehlt.mp3" << 3 << QList<int>{0, 1, 2, 0} << 2;
 }
 
 void TestAdvance::unplayableSongsArePassedOver() {
@@ -172,21 +172,27 @@ void TestAdvance::unplayableSongsArePassedOver() {
     frm.TrackBarPlayer2->setValue(1000);
     QStringList list{song(0).path, song(1).path, song(2).path};
     list.insert(badAt, bad);
-    SeenBox box;
-    bool playingAtBox = false;
-    answerNextBox(&box,
-                  [&] { playingAtBox = frm.AutoWeiter && frm.MediaPlayer2->DeviceID() != 0; });
+    bool playingAtNotice = false;
+    NoticeWatcher notices(
+        [&] { playingAtNotice = frm.AutoWeiter && frm.MediaPlayer2->DeviceID() != 0; });
     int64_t from = 0;
     const Recording r = play(frm, 0, list, 0, heard.size(), &from);
     const QString wrong = heardInOrder(r, from, heard, 0.5);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-    QTRY_VERIFY(box.seen);
-    QCOMPARE(box.title, QString("MP3"));
-    QVERIFY2(box.text.contains(bad), qPrintable(box.text));
-    QVERIFY2(playingAtBox, "the box came before the music went on");
+    // Told once, in a notice that holds back no key, once the music has gone on.
+    QTRY_COMPARE(notices.seen.size(), 1);
+    QVERIFY2(
+        notices.seen[0].startsWith(QString::fromUtf8("MP3: Übersprungen, weil nicht spielbar")) &&
+            notices.seen[0].contains(bad),
+        qPrintable(notices.all()));
+    QVERIFY2(playingAtNotice, "the notice came before the music went on");
+    QVERIFY(!QApplication::activeModalWidget());
     VERIFY_STATE(frm, Player::Background);
     QCOMPARE(frm.SongIndex, songIndex);
     QCOMPARE(frm.ListBox1->selectedIndex(), songIndex - 1);
+    // A song whose file is gone is marked where the operator sees it; one that is there but
+    // broken is not.
+    QCOMPARE(frm.ListBox1->isMissing(bad), !QFile::exists(bad));
 }
 
 void TestAdvance::noPlayableSongStopsWithAMessage() {
@@ -197,14 +203,14 @@ void TestAdvance::noPlayableSongStopsWithAMessage() {
     QVERIFY(QFile::copy(song(0).path, own));
     frm.ListBox1->setEntries({own, "/nirgends/fehlt.mp3"});
     frm.ListBox1->selectIndex(0);
-    SeenBox box;
-    answerNextBox(&box);
+    NoticeWatcher notices;
     clickButton(frm.btnMediaPlayer2Start);
     QVERIFY(QFile::remove(own));
-    QTRY_VERIFY_WITH_TIMEOUT(box.seen, 10000);
-    QCOMPARE(box.title, QString("MP3"));
-    QVERIFY2(box.text.contains(own) && box.text.contains("/nirgends/fehlt.mp3"),
-             qPrintable(box.text));
+    QTRY_VERIFY_WITH_TIMEOUT(!notices.seen.isEmpty(), 10000);
+    QVERIFY2(notices.seen[0].startsWith("MP3: Kein Song der Liste kann gespielt werden") &&
+                 notices.seen[0].contains(own) && notices.seen[0].contains("/nirgends/fehlt.mp3"),
+             qPrintable(notices.all()));
+    QVERIFY(frm.ListBox1->isMissing(own));
     VERIFY_STATE(frm, Player::Stopped);
     QCOMPARE(frm.AktiveListe, frm.ListBox1);
 }

@@ -1,35 +1,12 @@
 // Songs damaged in their middle, at the window: the continuous music always goes on with the
-// next song and names a failed song once, no box holds the music back, and a single title
-// that fails returns to idle with a word to the operator, never silently.
+// next song and names a failed song once in a notice, no box holds the music back, and a
+// single title that fails returns to idle with a word to the operator, never silently.
 #include "helpers.h"
+#include "support/notices.h"
 #include "support/odd_fixtures.h"
 #include "support/recorder.h"
 
-#include <QPointer>
-
 namespace {
-// Every modal box and dialog that opens, with its text; each is closed a moment later, as an
-// operator reads and closes it, while the music must go on.
-class BoxWatcher {
-public:
-    BoxWatcher() {
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible() || modal == current) return;
-            current = modal;
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            texts << (box ? box->text() : modal->windowTitle());
-            QTimer::singleShot(300, modal, [modal] { modal->close(); });
-        });
-        timer.start(10);
-    }
-    QStringList texts;
-
-private:
-    QTimer timer;
-    QPointer<QWidget> current;
-};
-
 // Two seconds at 320 kbit/s: 80 KB, so 16 KB of damage sit inside it.
 QString damagedTone(double frequency, Damage damage) {
     ToneSpec spec;
@@ -86,7 +63,7 @@ void TestDamagedAudio::listGoesOnPastADamagedSong() {
     frm.ListBox1->setEntries({damaged, next.path});
     int failed = 0;
     countFailedPlays(frm.MediaPlayer2, &failed);
-    BoxWatcher boxes;
+    NoticeWatcher notices;
 
     // Two rounds of the list: the damaged song, the next, the damaged one again, the next.
     const int64_t from = rec.now();
@@ -109,8 +86,9 @@ void TestDamagedAudio::listGoesOnPastADamagedSong() {
     // A failed play is named once, however often the list comes round to it; a song that
     // decodes to its end needs no word.
     const QString name = QFileInfo(damaged).fileName();
-    QCOMPARE(boxes.texts.filter(name).size(), failed > 0 ? 1 : 0);
-    QCOMPARE(boxes.texts.size(), failed > 0 ? 1 : 0);
+    QCOMPARE(notices.seen.filter(name).size(), failed > 0 ? 1 : 0);
+    QCOMPARE(notices.seen.size(), failed > 0 ? 1 : 0);
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 void TestDamagedAudio::singleTitleNeverStopsSilently_data() {
@@ -126,14 +104,15 @@ void TestDamagedAudio::singleTitleNeverStopsSilently() {
     frm.SiegerFileName = damagedTone(880, damage);
     int failed = 0;
     countFailedPlays(frm.MediaPlayer1, &failed);
-    BoxWatcher boxes;
+    NoticeWatcher notices;
 
     const int64_t from = rec.now();
     QTest::mouseClick(frm.btnPlaySieger, Qt::LeftButton);
     QVERIFY(frm.btnStopSiegerf->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(frm.btnPlaySieger->isEnabled(), 5000);
     QVERIFY2(rec.recording().toneOnset(880, from, 0.1) >= 0, "the title was not heard");
-    QTRY_COMPARE(boxes.texts.size(), failed);
+    QTRY_COMPARE(notices.seen.size(), failed);
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 MUSIK_TEST_MAIN(TestDamagedAudio)

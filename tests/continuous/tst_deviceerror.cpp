@@ -1,9 +1,13 @@
 // A device error that comes with a notice: the sound server dies mid-song. The music goes on
-// with the next song as soon as there is sound again, and only then the "Fehler" box says that
-// the output failed; a server that stays away is told once, then the music stops. The suite runs
+// with the next song as soon as there is sound again, and only then a "Fehler" notice says that
+// the output failed; a server that stays away is told once, then the music stops. No box
+// waits for OK meanwhile. The suite runs
 // its own sound server so that killing it disturbs no other suite.
 #include "helpers.h"
+#include "support/notices.h"
 #include "support/privateserver.h"
+
+#include <QRegularExpression>
 
 class TestDeviceError : public QObject {
     Q_OBJECT
@@ -12,7 +16,7 @@ private slots:
     void cleanupTestCase();
     void lostServerGoesOnWithTheNextSong_data();
     void lostServerGoesOnWithTheNextSong();
-    void serverThatStaysAwayStopsTheMusicWithOneBox();
+    void serverThatStaysAwayStopsTheMusicWithOneNotice();
 
 private:
     PrivateSoundServer server{"fehler"};
@@ -44,21 +48,22 @@ void TestDeviceError::lostServerGoesOnWithTheNextSong() {
     clickButton(target.play);
     QTRY_VERIFY(frm.MediaPlayer2->Position() > 200);
 
-    SeenBox box;
     QString playingWhenShown;
-    answerNextBox(&box, [&] {
+    QString failure;
+    NoticeWatcher notices([&] {
+        if (!failure.isEmpty() || !notices.seen.last().startsWith("Fehler: ")) return;
+        failure = notices.seen.last();
         if (frm.MediaPlayer2->DeviceID() != 0) playingWhenShown = frm.MediaPlayer2->SourceName;
     });
     // Back before the GUI thread handles the failure's notice.
     server.kill();
     QVERIFY(server.start());
-    QTRY_VERIFY_WITH_TIMEOUT(box.seen, 15000);
-    QCOMPARE(box.title, QString("Fehler"));
-    QCOMPARE(box.icon, QMessageBox::NoIcon);
-    QVERIFY2(box.text.contains("Audioausgabe"), qPrintable(box.text));
-    QVERIFY2(!box.text.contains(QFileInfo(second.path).fileName()), qPrintable(box.text));
+    QTRY_VERIFY_WITH_TIMEOUT(!failure.isEmpty(), 15000);
+    QVERIFY2(failure.contains("Audioausgabe"), qPrintable(failure));
+    QVERIFY2(!failure.contains(QFileInfo(second.path).fileName()), qPrintable(failure));
+    QVERIFY(!QApplication::activeModalWidget());
 
-    // The next song (past the last: the first) sounded before the box came.
+    // The next song (past the last: the first) sounded before the notice came.
     QCOMPARE(playingWhenShown, first.path);
     VERIFY_STATE(frm, which == 0 ? Player::Background : Player::Break);
     QCOMPARE(frm.SongIndex, 1);
@@ -67,7 +72,7 @@ void TestDeviceError::lostServerGoesOnWithTheNextSong() {
     QCOMPARE(frm.MediaPlayer2->Error(), 0);
 }
 
-void TestDeviceError::serverThatStaysAwayStopsTheMusicWithOneBox() {
+void TestDeviceError::serverThatStaysAwayStopsTheMusicWithOneNotice() {
     ProgramFolder folder;
     TfrmMusik frm;
     frm.show();
@@ -77,20 +82,18 @@ void TestDeviceError::serverThatStaysAwayStopsTheMusicWithOneBox() {
     QTRY_VERIFY(frm.MediaPlayer2->Position() > 200);
 
     // The lost output is told once; then, when no song can play on it, that the music stopped.
-    SeenBox lost, stopped;
-    answerNextBox(&lost);
+    NoticeWatcher notices;
+    auto failures = [&notices] { return notices.seen.filter(QRegularExpression("^Fehler: ")); };
     server.kill();
-    QTRY_VERIFY_WITH_TIMEOUT(lost.seen, 15000);
-    QVERIFY2(lost.text.contains("Audioausgabe"), qPrintable(lost.text));
-    answerNextBox(&stopped);
-    QTRY_VERIFY_WITH_TIMEOUT(stopped.seen, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(failures().size() >= 2, 15000);
     QVERIFY(server.start());
-    QVERIFY2(stopped.text.contains("Audioausgabe") &&
-                 stopped.text.contains("die Musik ist gestoppt"),
-             qPrintable(stopped.text));
+    QCOMPARE(failures().size(), 2);
+    QVERIFY2(failures()[0].contains("Audioausgabe"), qPrintable(notices.all()));
+    QVERIFY2(failures()[1].contains("Audioausgabe") &&
+                 failures()[1].contains("die Musik ist gestoppt"),
+             qPrintable(notices.all()));
     VERIFY_STATE(frm, Player::Stopped);
-    // Nothing else waits for the operator.
-    QTest::qWait(200);
+    // Nothing waits for the operator.
     QVERIFY(!QApplication::activeModalWidget());
 }
 

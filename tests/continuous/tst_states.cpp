@@ -1,6 +1,10 @@
 // The continuous player's states, event by event: every event from every state, the restart
-// of the last song, the placeholder entry, failed opens, and the order an advance tries.
+// of the last song, the placeholder entry, songs whose files are gone, clicks below the last
+// song, failed opens, and the order an advance tries.
+#include "app/families.h"
 #include "helpers.h"
+#include "platform/log.h"
+#include "support/notices.h"
 
 #include <QSignalSpy>
 
@@ -35,6 +39,10 @@ private slots:
     void playStopPlayRestartsTheLastSong();
     void noSongOrNoFilePlaysNothing_data();
     void noSongOrNoFilePlaysNothing();
+    void goneSongIsToldMarkedAndLogged_data();
+    void goneSongIsToldMarkedAndLogged();
+    void clickBelowTheLastSong_data();
+    void clickBelowTheLastSong();
     void failedOpenLeavesTheStoppedPattern_data();
     void failedOpenLeavesTheStoppedPattern();
     void progressShowsTheSongAndItsRest();
@@ -206,7 +214,6 @@ void TestStates::noSongOrNoFilePlaysNothing_data() {
     QTest::newRow("play break, missing file") << 1 << false << false << missing << 1;
     QTest::newRow("play background, nothing selected") << 0 << false << false << QString() << 0;
     QTest::newRow("double-click break placeholder") << 1 << true << false << placeholder << 1;
-    QTest::newRow("double-click missing file while playing") << 0 << true << true << missing << 1;
     QTest::newRow("double-click other list's placeholder while playing")
         << 1 << true << true << placeholder << 1;
 }
@@ -245,6 +252,120 @@ void TestStates::noSongOrNoFilePlaysNothing() {
     // A double-click has stopped what played: its play has ended with its notice.
     QCOMPARE(notices.count(), backgroundPlaying ? 1 : 0);
     if (!backgroundPlaying) QCOMPARE(frm.MediaPlayer2->DeviceID(), 0u);
+}
+
+void TestStates::goneSongIsToldMarkedAndLogged_data() {
+    QTest::addColumn<int>("which");
+    QTest::addColumn<bool>("doubleClick");
+    QTest::addColumn<Player>("before");
+    QTest::newRow("play background") << 0 << false << Player::Stopped;
+    QTest::newRow("play break") << 1 << false << Player::Stopped;
+    QTest::newRow("double-click, stopped") << 1 << true << Player::Stopped;
+    // What plays goes on: no surprise silence for a song that cannot sound.
+    QTest::newRow("double-click while the background plays") << 0 << true << Player::Background;
+    QTest::newRow("double-click the break list while the background plays")
+        << 1 << true << Player::Background;
+}
+
+void TestStates::goneSongIsToldMarkedAndLogged() {
+    QFETCH(int, which);
+    QFETCH(bool, doubleClick);
+    QFETCH(Player, before);
+
+    ProgramFolder folder;
+    startLogFile(folder.path());
+    const QString gone = folder.file("weg.mp3");
+    const ToneFile song = tone(440, 3000);
+    // The gone song is in the list file that the window restores at start.
+    const ListRow& row = listRows[which];
+    folder.write(row.workingName, (gone + "\r\n" + song.path + "\r\n").toUtf8());
+    folder.write("hufklang.INI", QByteArray("[Musik]\r\n") + row.settingsKey + "=" +
+                                     folder.file(row.workingName).toUtf8() + "\r\n");
+    TfrmMusik frm;
+    frm.show();
+    const ContinuousList target = continuousLists(frm)[which];
+    QCOMPARE(target.list->count(), 2);
+    QTRY_VERIFY(target.list->isMissing(gone));
+    QVERIFY(!target.list->isMissing(song.path));
+    QVERIFY2(folder.read("hufklang.log").contains("Datei fehlt"),
+             folder.read("hufklang.log").constData());
+
+    if (before == Player::Background) {
+        if (which == 1) frm.ListBox1->setEntries({gone, song.path});
+        frm.ListBox1->selectIndex(1);
+        clickButton(frm.btnMediaPlayer2Start);
+        VERIFY_STATE(frm, Player::Background);
+    }
+    QSignalSpy notices(frm.MediaPlayer2, &MediaPlayer::OnNotify);
+    NoticeWatcher told;
+    target.list->selectIndex(0);
+    if (doubleClick)
+        doubleClickItem(target.list, 0);
+    else
+        clickButton(target.play);
+    Application::ProcessMessages();
+
+    QTRY_COMPARE(told.seen, QStringList{"Datei fehlt: weg.mp3"});
+    QVERIFY(Notice::current()->isVisible());
+    QVERIFY(!QApplication::activeModalWidget());
+    VERIFY_STATE(frm, before);
+    QCOMPARE(notices.count(), 0);
+    QVERIFY(target.list->isMissing(gone));
+}
+
+void TestStates::clickBelowTheLastSong_data() {
+    QTest::addColumn<int>("which");
+    QTest::addColumn<bool>("doubleClick");
+    QTest::addColumn<Player>("before");
+    QTest::newRow("click, then Play plays the selected song") << 0 << false << Player::Stopped;
+    QTest::newRow("click in the break list while the background plays")
+        << 1 << false << Player::Background;
+    QTest::newRow("double-click while the background plays: nothing")
+        << 0 << true << Player::Background;
+    QTest::newRow("double-click in the break list while the background plays: nothing")
+        << 1 << true << Player::Background;
+    QTest::newRow("double-click while stopped: nothing") << 1 << true << Player::Stopped;
+}
+
+void TestStates::clickBelowTheLastSong() {
+    QFETCH(int, which);
+    QFETCH(bool, doubleClick);
+    QFETCH(Player, before);
+
+    ProgramFolder folder;
+    TfrmMusik frm;
+    frm.show();
+    Lists lists;
+    lists.fill(frm);
+    frm.ListBox1->selectIndex(1);
+    frm.ListBox2->selectIndex(1);
+    if (before == Player::Background) {
+        clickButton(frm.btnMediaPlayer2Start);
+        VERIFY_STATE(frm, Player::Background);
+    }
+    const ContinuousList target = continuousLists(frm)[which];
+    const int selected = target.list->selectedIndex();
+    const int songIndex = frm.SongIndex;
+    QSignalSpy notices(frm.MediaPlayer2, &MediaPlayer::OnNotify);
+    const QPoint below(40, target.list->viewport()->height() - 8);
+    QCOMPARE(target.list->itemAtPos(below), -1);
+
+    if (doubleClick)
+        QTest::mouseDClick(target.list->viewport(), Qt::LeftButton, {}, below);
+    else
+        QTest::mouseClick(target.list->viewport(), Qt::LeftButton, {}, below);
+    Application::ProcessMessages();
+
+    QCOMPARE(target.list->selectedIndex(), selected);
+    VERIFY_STATE(frm, before);
+    QCOMPARE(frm.SongIndex, songIndex);
+    QCOMPARE(notices.count(), 0);
+    // The selection kept, Play starts from it.
+    if (before == Player::Stopped && !doubleClick) {
+        clickButton(target.play);
+        VERIFY_STATE(frm, which == 0 ? Player::Background : Player::Break);
+        QCOMPARE(frm.MediaPlayer2->SourceName, target.list->item(selected)->text());
+    }
 }
 
 void TestStates::failedOpenLeavesTheStoppedPattern_data() {

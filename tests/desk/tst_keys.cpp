@@ -1,14 +1,17 @@
 // The operator's keys on the real window and players: what each key starts or stops from
-// each state, held keys and nervous double presses, and keys while a dialog or menu is open.
+// each state, held keys and nervous double presses, keys while a dialog or menu is open, and
+// keys that act while the program's own error box or a notice is shown.
 #include "deskwindow.h"
 
 #include "desk/keys.h"
+#include "platform/exception.h"
+#include "platform/notice.h"
 
 #include <QElapsedTimer>
 
 namespace {
 enum class Before { Idle, Single, Background, Break, SingleAndBackground };
-enum class Blocker { None, Dialog, Menu };
+enum class Blocker { None, Dialog, Menu, ErrorBox, Notice };
 
 void bringTo(TfrmMusik& frm, Before before) {
     if (before == Before::Single || before == Before::SingleAndBackground)
@@ -87,6 +90,16 @@ void TestKeys::keyFromState_data() {
         << QKeySequence(Qt::Key_F9) << B::Idle << none << 0 << Blocker::Menu << -1 << P::Stopped << 0;
     QTest::newRow("Esc while a menu is open closes only the menu")
         << esc << B::Single << none << 0 << Blocker::Menu << 1 << P::Stopped << 0;
+    QTest::newRow("F1 while the error box is open starts Eröffnungsmusik")
+        << QKeySequence(Qt::Key_F1) << B::Idle << none << 0 << Blocker::ErrorBox << 0 << P::Stopped << 1;
+    QTest::newRow("Esc while the error box is open stops the single title")
+        << esc << B::SingleAndBackground << none << 0 << Blocker::ErrorBox << -1 << P::Background << 0;
+    QTest::newRow("F9 while the error box is open starts the background list")
+        << QKeySequence(Qt::Key_F9) << B::Idle << none << 0 << Blocker::ErrorBox << -1 << P::Background << 0;
+    QTest::newRow("F3 while a notice is shown starts Siegerfanfare")
+        << QKeySequence(Qt::Key_F3) << B::Single << none << 0 << Blocker::Notice << 2 << P::Stopped << 1;
+    QTest::newRow("Shift+Esc while a notice is shown stops both")
+        << shiftEsc << B::SingleAndBackground << none << 0 << Blocker::Notice << -1 << P::Stopped << 0;
     // clang-format on
 }
 
@@ -124,6 +137,24 @@ void TestKeys::keyFromState() {
         QVERIFY(pressed);
         break;
     }
+    case Blocker::ErrorBox: {
+        bool pressed = false;
+        answerNextModal([&](QWidget* box) {
+            pressKey(box, key);
+            pressed = true;
+            box->close();
+        });
+        Application::ShowException(Exception("Die Datei kann nicht geöffnet werden"));
+        QVERIFY(pressed);
+        break;
+    }
+    case Blocker::Notice:
+        Notice::tell("Fehler", "Übersprungen", &frm);
+        QVERIFY(Notice::current()->isVisible());
+        // It takes no focus: the key goes where the operator left it.
+        QCOMPARE(QApplication::activeWindow(), &frm);
+        pressKey(QApplication::focusWidget() ? QApplication::focusWidget() : target, key);
+        break;
     case Blocker::Menu: {
         QMenu* menu = frm.PopupHintergrundMusik;
         menu->popup(frm.mapToGlobal(QPoint(400, 100)));

@@ -1,10 +1,13 @@
 // An output device per player: the test's sound server gets a second null sink "Zwei"; the
 // list plays there and the single titles on the default sink, a device missing at start or
-// vanishing mid-song falls back to the default with a message, and the music goes on.
+// vanishing mid-song falls back to the default with a notice and a mark on the player's bar,
+// the music goes on, and it returns to the device as soon as the device is back.
 #include "app/musik.h"
+#include "desk/desk.h"
 #include "platform/mediaplayer.h"
 #include "support/audio_fixtures.h"
 #include "support/engine_support.h"
+#include "support/notices.h"
 #include "support/recorder.h"
 #include "support/testenv.h"
 
@@ -31,6 +34,8 @@ private slots:
     void eachPlayerSoundsOnItsOwnDevice();
     void missingDeviceAtStartFallsBackToTheDefault();
     void vanishedDeviceFallsBackAndTheMusicGoesOn();
+    void musicReturnsToTheDeviceWhenItIsBack_data();
+    void musicReturnsToTheDeviceWhenItIsBack();
 
 private:
     Recorder rec; // the default sink
@@ -122,6 +127,67 @@ void TestEngineOutputs::vanishedDeviceFallsBackAndTheMusicGoesOn() {
     QVERIFY2(r.steadyLevel(660, vanished + ms(500), r.size()) > 0.4, "the music stopped");
     QCOMPARE(notices.count(), 0);
     QCOMPARE(frm.MediaPlayer2->Error(), 0);
+    QTest::mouseClick(frm.btnMediaplayer2Stop, Qt::LeftButton);
+}
+
+void TestEngineOutputs::musicReturnsToTheDeviceWhenItIsBack_data() {
+    QTest::addColumn<QString>("device"); // a name of its own: the sound system's list lags
+    QTest::addColumn<bool>("atStart");   // missing when the list starts, else vanishes mid-song
+    QTest::addColumn<bool>("songs");     // back while one long song plays, else between songs
+    QTest::newRow("missing at start, back mid-song") << "Drei" << true << false;
+    QTest::newRow("vanished mid-song, back mid-song") << "Vier" << false << false;
+    QTest::newRow("vanished mid-song, back while songs follow") << "Fuenf" << false << true;
+}
+
+void TestEngineOutputs::musicReturnsToTheDeviceWhenItIsBack() {
+    QFETCH(QString, device);
+    QFETCH(bool, atStart);
+    QFETCH(bool, songs);
+    auto sink = std::make_unique<ExtraSink>(device);
+    QVERIFY(sink->loaded());
+    QTRY_VERIFY(MediaPlayer::outputDevices().contains(device));
+    if (atStart) {
+        sink.reset();
+        QTRY_VERIFY(!MediaPlayer::outputDevices().contains(device));
+    }
+    ProgramFolder folder;
+    folder.write("hufklang.INI", "[Musik]\r\nAusgabeMusik=" + device.toUtf8() + "\r\n");
+    TfrmMusik frm;
+    frm.show();
+    QSignalSpy elsewhere(frm.MediaPlayer2, &MediaPlayer::outputElsewhere);
+    NoticeWatcher notices;
+    // One long song, or short ones that follow one another.
+    frm.TrackBarPlayer2->setValue(1000);
+    const QString song = tone(770, songs ? 1500 : 20000).path;
+    frm.ListBox1->setEntries({song, song});
+    frm.ListBox1->selectIndex(0);
+    QTest::mouseClick(frm.btnMediaPlayer2Start, Qt::LeftButton);
+    QTRY_VERIFY(frm.MediaPlayer2->Position() > 300);
+    if (!atStart) sink.reset();
+
+    // Elsewhere: told, and marked on the list's bars while it lasts.
+    QTRY_COMPARE_WITH_TIMEOUT(elsewhere.count(), 1, 5000);
+    QCOMPARE(elsewhere.at(0).at(0).toBool(), true);
+    QTRY_VERIFY2(notices.all().contains(QString::fromUtf8("„%1“").arg(device)),
+                 qPrintable(notices.all()));
+    QCOMPARE(frm.ProgressBar1->mark(), QString::fromUtf8(outputElsewhereMark));
+    QCOMPARE(frm.ProgressBar2->mark(), QString::fromUtf8(outputElsewhereMark));
+    QCOMPARE(frm.ProgressBar3->mark(), QString()); // the single titles' output is not touched
+    QVERIFY(!QApplication::activeModalWidget());
+
+    // Back: the music returns to it, said and unmarked.
+    sink = std::make_unique<ExtraSink>(device);
+    QVERIFY(sink->loaded());
+    MonitorRecorder onDevice(device);
+    QVERIFY(onDevice.start());
+    QTRY_COMPARE_WITH_TIMEOUT(elsewhere.count(), 2, 6000);
+    QCOMPARE(elsewhere.at(1).at(0).toBool(), false);
+    QCOMPARE(frm.ProgressBar1->mark(), QString());
+    QTRY_VERIFY2(notices.all().contains("wieder da"), qPrintable(notices.all()));
+    QTest::qWait(800);
+    const Recording r = onDevice.recording();
+    const int64_t onset = r.toneOnset(770, 0);
+    QVERIFY2(onset >= 0 && r.steadyLevel(770, onset, r.size()) > 0.4, "not back on the device");
     QTest::mouseClick(frm.btnMediaplayer2Stop, Qt::LeftButton);
 }
 

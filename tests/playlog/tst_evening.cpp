@@ -6,6 +6,7 @@
 #include "platform/mediaplayer.h"
 #include "playlog/playlog.h"
 #include "support/audio_fixtures.h"
+#include "support/notices.h"
 #include "support/tagged_fixtures.h"
 #include "support/testenv.h"
 
@@ -317,33 +318,19 @@ void TestEvening::failedWriteIsShownOnceAndTheMusicGoesOn() {
     int starts = 0;
     connect(frm.MediaPlayer2, &MediaPlayer::playStarted, [&starts] { ++starts; });
 
-    // The first box stays open until two more songs have begun under it; any other box is
-    // answered at once, and counted.
-    QStringList boxes;
-    int startsAtFirst = 0;
-    QPointer<QMessageBox> seen;
-    QTimer watcher;
-    connect(&watcher, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return;
-        if (box != seen) {
-            seen = box;
-            boxes << box->windowTitle() + ": " + box->text();
-            if (boxes.size() == 1) startsAtFirst = starts;
-        }
-        if (boxes.size() > 1 || starts >= startsAtFirst + 2) box->accept();
-    });
-    watcher.start(10);
+    // Told once, in a notice that holds back nothing, while the songs go on.
+    NoticeWatcher notices;
     doubleClickItem(frm.ListBox1, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 10000);
-    const int afterBox = starts;
-    QTRY_VERIFY_WITH_TIMEOUT(starts >= afterBox + 4, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!notices.seen.isEmpty(), 10000);
+    QVERIFY(!QApplication::activeModalWidget());
+    const int afterNotice = starts;
+    QTRY_VERIFY_WITH_TIMEOUT(starts >= afterNotice + 4, 10000);
     frm.playLog->waitUntilWritten();
     QTest::qWait(100);
-    QCOMPARE(boxes, QStringList({QString("MP3: Das Protokoll %1 kann nicht geschrieben werden: das "
-                                         "ist ein Ordner.")
-                                     .arg(dayFile)}));
+    QCOMPARE(notices.seen,
+             QStringList({QString("MP3: Das Protokoll %1 kann nicht geschrieben werden: das "
+                                  "ist ein Ordner.")
+                              .arg(dayFile)}));
     QVERIFY(frm.AutoWeiter);
 }
 

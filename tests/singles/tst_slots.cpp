@@ -1,9 +1,12 @@
 // The four single-title slots driven through the window: choosing a file, Play, Stop, the
-// restart by double-click, a start without a copy, an open failure, and a title's own end.
+// restart by double-click, a start without a file or with one that is gone, an open failure,
+// and a title's own end.
 #include "app/timetext.h"
 #include "platform/exception.h"
+#include "platform/log.h"
 #include "slotview.h"
 #include "support/audio_fixtures.h"
+#include "support/notices.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -55,8 +58,9 @@ private slots:
     void choosingWhilePlayingKeepsTheTitle();
     void playAndStop_data();
     void playAndStop();
-    void startWithoutCopyDoesNothing_data();
-    void startWithoutCopyDoesNothing();
+    void startWithoutCopy_data();
+    void startWithoutCopy();
+    void goneFileIsMarkedAtStartAndLeavesThePlayingTitle();
     void doubleClick_data();
     void doubleClick();
     void openFailureNamesTheChosenFile_data();
@@ -166,28 +170,70 @@ void TestSlots::playAndStop() {
     QCOMPARE(guard.seen, QString());
 }
 
-void TestSlots::startWithoutCopyDoesNothing_data() {
+void TestSlots::startWithoutCopy_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("leftover");
-    QTest::newRow("no file chosen") << QString() << false;
-    QTest::newRow("chosen file gone") << "weg.mp3" << false;
-    QTest::newRow("no file, copy of an earlier run") << QString() << true;
-    QTest::newRow("file gone, copy of an earlier run") << "weg.mp3" << true;
+    QTest::addColumn<QStringList>("told");
+    const QStringList nothing;
+    const QStringList gone{"Datei fehlt: weg.mp3"};
+    QTest::newRow("no file chosen: nothing") << QString() << false << nothing;
+    QTest::newRow("chosen file gone: told") << "weg.mp3" << false << gone;
+    QTest::newRow("no file, copy of an earlier run") << QString() << true << nothing;
+    QTest::newRow("file gone, copy of an earlier run") << "weg.mp3" << true << gone;
 }
 
-void TestSlots::startWithoutCopyDoesNothing() {
+void TestSlots::startWithoutCopy() {
     QFETCH(QString, file);
     QFETCH(bool, leftover);
+    QFETCH(QStringList, told);
     ProgramFolder folder;
+    startLogFile(folder.path());
     if (leftover) folder.write("xc2.mp3", bytesOf(slotTone(1)));
     TfrmMusik frm;
     frm.show();
     frm.EinrittFileName = file.isEmpty() ? QString() : folder.file(file);
     NoModalGuard guard;
+    NoticeWatcher notices;
     QTest::mouseClick(frm.btnPlayEinritt, Qt::LeftButton);
     QTest::qWait(50);
     QCOMPARE(guard.seen, QString());
     QCOMPARE(idleDeviation(frm, folder, false), QString());
+    // A file that is gone is told in a notice that takes no keys, marked and logged.
+    QTRY_COMPARE(notices.seen, told);
+    QCOMPARE(frm.edtEinritt->isMissing(), !told.isEmpty());
+    QCOMPARE(frm.edtEinritt->toolTip(), told.isEmpty() ? QString() : QString("Datei fehlt"));
+    QCOMPARE(folder.read("hufklang.log").contains(folder.file("weg.mp3").toUtf8()),
+             !told.isEmpty());
+    QCOMPARE(QApplication::focusWidget() == nullptr ||
+                 QApplication::focusWidget()->window() == &frm,
+             true);
+}
+
+void TestSlots::goneFileIsMarkedAtStartAndLeavesThePlayingTitle() {
+    ProgramFolder folder;
+    const QString gone = folder.file("weg.mp3");
+    folder.write("hufklang.INI", "[Musik]\r\nEinritt=" + gone.toUtf8() +
+                                     "\r\nSieger=" + slotTone(2).toUtf8() + "\r\n");
+    TfrmMusik frm;
+    frm.show();
+    QTRY_VERIFY(frm.edtEinritt->isMissing());
+    QVERIFY(!frm.edtSieferfanfare->isMissing());
+    QVERIFY(frm.edtEinritt->font().strikeOut());
+
+    QTest::mouseClick(frm.btnPlaySieger, Qt::LeftButton);
+    QTRY_VERIFY(frm.MediaPlayer1->Position() > 300);
+    NoticeWatcher notices;
+    // The restart of a slot whose file is gone leaves the title that sounds.
+    QTest::mouseDClick(frm.edtEinritt, Qt::LeftButton);
+    QTRY_COMPARE(notices.seen, QStringList{"Datei fehlt: weg.mp3"});
+    QCOMPARE(playingDeviation(frm, folder, 2), QString());
+
+    // Back in its place, it plays, and the mark goes.
+    QFile::copy(slotTone(1), gone);
+    QTest::mouseDClick(frm.edtEinritt, Qt::LeftButton);
+    QCOMPARE(playingDeviation(frm, folder, 1), QString());
+    QVERIFY(!frm.edtEinritt->isMissing());
+    QVERIFY(!frm.edtEinritt->font().strikeOut());
 }
 
 void TestSlots::doubleClick_data() {

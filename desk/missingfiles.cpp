@@ -1,0 +1,88 @@
+// Looking up the files of the slots and lists away from the GUI thread, and marking the gone.
+#include "desk/missingfiles.h"
+
+#include "app/families.h"
+#include "platform/files.h"
+#include "platform/log.h"
+#include "platform/pathbytes.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
+namespace {
+// A whole stick of songs gone must not push the evening's log out of the file: one line names
+// a few and counts the rest.
+constexpr int namedInLog = 10;
+} // namespace
+
+MissingFiles::MissingFiles(TfrmMusik& window) : QObject(&window), frm(window) {
+    soon.setSingleShot(true);
+    soon.setInterval(200);
+    connect(&soon, &QTimer::timeout, this, &MissingFiles::lookUp);
+    for (const ListRow& row : listRows) {
+        QAbstractItemModel* model = row.list.in(frm)->model();
+        connect(model, &QAbstractItemModel::rowsInserted, this, &MissingFiles::check);
+        connect(model, &QAbstractItemModel::modelReset, this, &MissingFiles::check);
+        connect(model, &QAbstractItemModel::dataChanged, this, &MissingFiles::check);
+    }
+    lookUp();
+}
+
+void MissingFiles::check() {
+    soon.start();
+}
+
+void MissingFiles::lookUp() {
+    QSet<QString> paths;
+    for (const SlotRow& row : slotRows)
+        if (!(frm.*row.fileName).isEmpty()) paths.insert(frm.*row.fileName);
+    for (const ListRow& row : listRows) {
+        const ListBox* list = row.list.in(frm);
+        // Only full paths name files; the hint line of a new list names none.
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith('/')) paths.insert(list->item(i)->text());
+    }
+    const int look = ++generation;
+    QThreadPool::globalInstance()->start([paths, look, self = QPointer<MissingFiles>(this)] {
+        QSet<QString> missing;
+        for (const QString& path : paths)
+            if (!pathExists(path)) missing.insert(path);
+        QMetaObject::invokeMethod(
+            qApp,
+            [paths, missing, look, self] {
+                if (self && look == self->generation) self->apply(paths, missing);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void MissingFiles::apply(const QSet<QString>& looked, const QSet<QString>& missing) {
+    QStringList newlyGone;
+    auto note = [&](const QString& path, bool wasMissing) {
+        if (missing.contains(path) && !wasMissing && !newlyGone.contains(path)) newlyGone << path;
+    };
+    for (const SlotRow& row : slotRows) {
+        const QString& file = frm.*row.fileName;
+        Edit* edit = row.edit.in(frm);
+        if (file.isEmpty() || !looked.contains(file)) continue;
+        note(file, edit->isMissing());
+        edit->setMissing(missing.contains(file));
+    }
+    for (const ListRow& row : listRows) {
+        ListBox* list = row.list.in(frm);
+        for (int i = 0; i < list->count(); ++i) {
+            const QString entry = list->item(i)->text();
+            if (!looked.contains(entry)) continue; // came after the look
+            note(entry, list->isMissing(entry));
+            list->setMissing(entry, missing.contains(entry));
+        }
+    }
+    if (newlyGone.isEmpty()) return;
+    QStringList named;
+    for (const QString& path : newlyGone.mid(0, namedInLog))
+        named << readablePath(path);
+    const qsizetype more = newlyGone.size() - named.size();
+    qCWarning(lcFiles).noquote() << "Datei fehlt:" << named.join(", ")
+                                 << (more > 0 ? QString("und %1 weitere").arg(more) : QString());
+}

@@ -1,0 +1,27 @@
+// Marks the slots and list songs whose files are gone, at start and whenever a list's songs
+// change, so the operator sees them before pressing Play. The files are looked up on a thread
+// of the pool: a slow or stalled disk never holds up the window.
+#pragma once
+
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+
+class TfrmMusik;
+
+class MissingFiles : public QObject {
+    Q_OBJECT
+public:
+    explicit MissingFiles(TfrmMusik& frm);
+
+    // Looks again shortly; the changes of one moment are looked at once.
+    void check();
+
+private:
+    void lookUp();
+    void apply(const QSet<QString>& looked, const QSet<QString>& missing);
+
+    TfrmMusik& frm;
+    QTimer soon;
+    int generation = 0; // only the newest look is applied
+};
