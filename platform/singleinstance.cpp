@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSysInfo>
@@ -16,6 +18,7 @@
 #include <algorithm>
 
 namespace {
+const QString lockName = QStringLiteral("hufklang.lock");
 const QByteArray request = "zeigen\n";
 const QByteArray answer = "gezeigt\n";
 // A first copy still starting (its lists loading) answers once its window is up.
@@ -23,19 +26,15 @@ constexpr int answerWithinMs = 10000;
 } // namespace
 
 SingleInstance::SingleInstance(const QString& folder, QObject* parent)
-    : QObject(parent), folder(folder), lock(folder + QStringLiteral("hufklang.lock")) {
+    : QObject(parent), folder(folder), lock(folder + lockName) {
     // Held all evening: never stale by age, only when its process is gone.
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError) {
-        qint64 pid = 0;
-        QString host, app;
-        // A process on another computer cannot be asked whether it still runs; most likely
-        // the stick came from there after the program was cut off.
-        if (!lock.getLockInfo(&pid, &host, &app) || host == QSysInfo::machineHostName()) {
+        if (!leftBehind()) {
             first = false;
             return;
         }
-        qCWarning(lcFiles).noquote() << "Sperrdatei von" << host << "in" << folder << "übernommen";
+        qCWarning(lcFiles).noquote() << "Sperrdatei in" << folder << "übernommen";
         lock.removeStaleLockFile();
         lock.tryLock(0);
     }
@@ -43,6 +42,19 @@ SingleInstance::SingleInstance(const QString& folder, QObject* parent)
         listen();
     else // a folder that takes no file: a second start here is not noticed
         qCWarning(lcFiles).noquote() << "Keine Sperrdatei in" << folder << "anlegbar";
+}
+
+bool SingleInstance::leftBehind() const {
+    qint64 pid = 0;
+    QString host, app;
+    // Unreadable for longer than a start takes to write it: its copy was cut off meanwhile.
+    if (!lock.getLockInfo(&pid, &host, &app))
+        return QFileInfo(folder + lockName).lastModified().secsTo(QDateTime::currentDateTime()) >
+               10;
+    // A process on another computer cannot be asked whether it still runs; most likely the
+    // stick came from there after the program was cut off. (One on this computer that is
+    // gone, Qt's lock has found itself.)
+    return host != QSysInfo::machineHostName();
 }
 
 QString SingleInstance::serverName(const QString& folder) {

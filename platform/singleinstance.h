@@ -17,7 +17,7 @@ class SingleInstance : public QObject {
 public:
     // Takes the folder's lock, or finds that another copy on this computer holds it. A lock
     // left by a copy that ended without releasing it (a crash, a power cut, a stick moved to
-    // another computer) is taken over.
+    // another computer, a lock file left empty) is taken over.
     explicit SingleInstance(const QString& folder, QObject* parent = nullptr);
 
     // False when another copy runs on this folder.
@@ -33,6 +33,8 @@ public:
     static QString serverName(const QString& folder);
 
 private:
+    // The lock that another copy holds was left by one that cannot be running.
+    bool leftBehind() const;
     void listen();
     void serve();
     void showWindow();
