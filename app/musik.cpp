@@ -1,6 +1,7 @@
 // The main window's construction, event bindings, activation and close.
 #include "app/musik.h"
 
+#include "app/closequestion.h"
 #include "app/families.h"
 #include "continuous/nextcopy.h"
 #include "desk/desk.h"
@@ -32,6 +33,7 @@ TfrmMusik::TfrmMusik(QWidget* parent) : QWidget(parent) {
     desk = new Desk(*this);
     new Ducking(*this);
     new LoudnessMatching(*this);
+    closeQuestion = new CloseQuestion(*this);
 }
 
 TfrmMusik::~TfrmMusik() {
@@ -124,6 +126,10 @@ void TfrmMusik::changeEvent(QEvent* event) {
 }
 
 void TfrmMusik::closeEvent(QCloseEvent* event) {
+    if (!closeQuestion->mayClose(*event)) {
+        event->ignore();
+        return;
+    }
     playLog->logPlaying();
     // A failed save is shown, and the window closes all the same.
     try {

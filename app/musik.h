@@ -19,6 +19,7 @@ class MediaPlayer;
 class PlayLog;
 class Desk;
 class NextCopy;
+class CloseQuestion;
 
 class TfrmMusik : public QWidget {
     Q_OBJECT
@@ -226,5 +227,7 @@ private:
     int failedInARow = 0;
     // The next song's copy, made while the song before plays.
     NextCopy* nextCopy = nullptr;
+    // Asks before the operator's close ends the music (app/).
+    CloseQuestion* closeQuestion = nullptr;
     friend struct ContinuousAccess;
 };

@@ -1,17 +1,27 @@
 // Reading and writing the settings beyond the player's own eight.
 #include "app/options.h"
 
+#include "platform/log.h"
 #include "platform/profilefile.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 const QByteArray section = "Musik";
 
+// "nan" passes every range check and std::clamp, and "inf" is no loudness either: both read
+// as unreadable, so that no gain can be made from them.
 std::optional<double> readLoudness(const ProfileFile& ini, const QByteArray& key) {
+    const QByteArray text = ini.ReadString(section, key, QByteArray());
+    if (text.isEmpty()) return std::nullopt;
     bool ok = false;
-    const double value = ini.ReadString(section, key, QByteArray()).toDouble(&ok);
-    if (!ok) return std::nullopt;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value)) {
+        qCWarning(lcFiles).noquote()
+            << key + '=' + text.left(40) << "in der INI-Datei ist keine Zahl: Lautheit aus";
+        return std::nullopt;
+    }
     return std::clamp(value, Options::minLoudness, Options::maxLoudness);
 }
 
@@ -30,6 +40,7 @@ Options readOptions(const ProfileFile& ini) {
     o.loudnessSingles = readLoudness(ini, "LautheitEinzeltitel");
     o.loudnessMusic = readLoudness(ini, "LautheitMusik");
     o.playLog = ini.ReadInteger(section, "Protokoll", 1) != 0;
+    o.askBeforeClosing = ini.ReadInteger(section, "BeendenNachfragen", 1) != 0;
     return o;
 }
 
@@ -42,4 +53,5 @@ void writeOptions(ProfileFile& ini, const Options& o) {
     ini.WriteString(section, "LautheitEinzeltitel", loudnessText(o.loudnessSingles));
     ini.WriteString(section, "LautheitMusik", loudnessText(o.loudnessMusic));
     ini.WriteInteger(section, "Protokoll", o.playLog ? 1 : 0);
+    ini.WriteInteger(section, "BeendenNachfragen", o.askBeforeClosing ? 1 : 0);
 }

@@ -1,5 +1,6 @@
-// The settings beyond the player's own eight: outputs, fade, keys, ducking, loudness and the
-// play log. All live in [Musik]; at their defaults the player behaves as it does without them.
+// The settings beyond the player's own eight: outputs, fade, keys, ducking, loudness, the play
+// log and the question before closing. All live in [Musik]; at their defaults the player
+// behaves as it does without them, save that it asks before closing while music sounds.
 #pragma once
 
 #include <QString>
@@ -17,6 +18,7 @@ struct Options {
     std::optional<double> loudnessSingles; // LautheitEinzeltitel: -40..-5 LUFS, empty = off
     std::optional<double> loudnessMusic;   // LautheitMusik
     bool playLog = true;                   // Protokoll
+    bool askBeforeClosing = true;          // BeendenNachfragen: while something sounds
 
     static constexpr int maxFadeMs = 10000;
     static constexpr int maxDuckDb = 40;
@@ -24,7 +26,8 @@ struct Options {
     static constexpr double maxLoudness = -5;
 };
 
-// Values out of range are clamped, as the volumes are; unreadable ones give the default.
+// Values out of range are clamped, as the volumes are; unreadable ones (also "nan" and "inf")
+// give the default, with a line in the log.
 Options readOptions(const ProfileFile& ini);
 // Sets every key of `options` in [Musik]; the caller writes the file.
 void writeOptions(ProfileFile& ini, const Options& options);

@@ -8,18 +8,10 @@
 
 namespace {
 const QByteArray section = "Musik";
-
-// The executable's name with its extension replaced by ".INI", in the program folder.
-QString settingsPath() {
-    const QString exe = Application::exeName();
-    const QString name = exe.mid(exe.lastIndexOf('/') + 1);
-    const int dot = name.lastIndexOf('.');
-    return Application::programFolder() + (dot >= 0 ? name.left(dot) : name) + ".INI";
-}
 } // namespace
 
 void TfrmMusik::readSettings() {
-    const ProfileFile ini(settingsPath());
+    const ProfileFile ini(Application::settingsFile());
     auto text = [&ini](const char* key) {
         return pathFromBytes(ini.ReadString(section, key, QByteArray()));
     };
@@ -33,7 +25,7 @@ void TfrmMusik::readSettings() {
 }
 
 void TfrmMusik::setOptions(const Options& changed) {
-    ProfileFile ini(settingsPath());
+    ProfileFile ini(Application::settingsFile());
     writeOptions(ini, changed);
     ini.UpdateFile();
     options = changed;
@@ -41,7 +33,7 @@ void TfrmMusik::setOptions(const Options& changed) {
 }
 
 void TfrmMusik::EinstellungenSpeichern() {
-    ProfileFile ini(settingsPath());
+    ProfileFile ini(Application::settingsFile());
     for (const SlotRow& row : slotRows)
         ini.WriteString(section, row.settingsKey, pathBytes(this->*row.fileName));
     ini.WriteInteger(section, "Volumen2", TrackBarPlayer2->value());

@@ -4,6 +4,7 @@
 #include "app/musik.h"
 #include "desk/globalkeys.h"
 #include "platform/mediaplayer.h"
+#include "platform/profilefile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace {
 const QString systemDefault = QString::fromUtf8("Systemstandard");
@@ -31,8 +33,11 @@ QComboBox* outputBox(const char* name, const QStringList& devices, const QString
     return box;
 }
 
-QString outputOf(const QComboBox* box) {
+// The device a box names: empty for the system's default; nullopt for a name that would not
+// stay on its line of the settings file (one pasted with a line break).
+std::optional<QString> outputOf(const QComboBox* box) {
     const QString text = box->currentText().trimmed();
+    if (!ProfileFile::fitsOnALine(text.toUtf8())) return std::nullopt;
     return text == systemDefault ? QString() : text;
 }
 
@@ -57,7 +62,10 @@ bool readLoudness(const QString& text, std::optional<double>& out) {
     }
     bool ok = false;
     const double value = QString(t).replace(',', '.').toDouble(&ok);
-    if (!ok || value < Options::minLoudness || value > Options::maxLoudness) return false;
+    // "nan" would pass both comparisons.
+    if (!ok || !std::isfinite(value) || value < Options::minLoudness ||
+        value > Options::maxLoudness)
+        return false;
     out = value;
     return true;
 }
@@ -90,6 +98,10 @@ SettingsDialog::SettingsDialog(TfrmMusik& window) : QDialog(&window), frm(window
                                                          "CSV-Datei je Tag)")),
                          "chkProtokoll");
     chkProtokoll->setChecked(o.playLog);
+    chkBeendenNachfragen = named(new QCheckBox(QString::fromUtf8("Vor dem Beenden fragen, wenn "
+                                                                 "noch Musik läuft")),
+                                 "chkBeendenNachfragen");
+    chkBeendenNachfragen->setChecked(o.askBeforeClosing);
 
     auto* form = new QFormLayout;
     form->addRow(QString::fromUtf8("Ausblenden beim Stoppen (ms, 0 = sofort):"), edtAusblenden);
@@ -103,6 +115,7 @@ SettingsDialog::SettingsDialog(TfrmMusik& window) : QDialog(&window), frm(window
                  edtLautheitEinzeltitel);
     form->addRow(QString::fromUtf8("Lautheit Musik (LUFS, leer = aus):"), edtLautheitMusik);
     form->addRow(QString::fromUtf8("Protokoll:"), chkProtokoll);
+    form->addRow(QString::fromUtf8("Beenden:"), chkBeendenNachfragen);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Ok)->setText("OK");
@@ -143,12 +156,25 @@ std::optional<Options> SettingsDialog::options(QString* message) const {
             loudnessRange.arg("Lautheit Musik").arg(Options::minLoudness).arg(Options::maxLoudness);
         return std::nullopt;
     }
+    const std::optional<QString> outputSingles = outputOf(cbxAusgabeEinzeltitel);
+    const std::optional<QString> outputMusic = outputOf(cbxAusgabeMusik);
+    const QString deviceName =
+        QString::fromUtf8("%1: bitte einen Gerätenamen ohne Zeilenumbruch eingeben.");
+    if (!outputSingles) {
+        *message = deviceName.arg("Ausgabe Einzeltitel");
+        return std::nullopt;
+    }
+    if (!outputMusic) {
+        *message = deviceName.arg("Ausgabe Hintergrund- und Pausenmusik");
+        return std::nullopt;
+    }
     o.fadeMs = *fade;
     o.duckDb = *duck;
     o.globalKeys = chkGlobaleTasten->isChecked();
-    o.outputSingles = outputOf(cbxAusgabeEinzeltitel);
-    o.outputMusic = outputOf(cbxAusgabeMusik);
+    o.outputSingles = *outputSingles;
+    o.outputMusic = *outputMusic;
     o.playLog = chkProtokoll->isChecked();
+    o.askBeforeClosing = chkBeendenNachfragen->isChecked();
     return o;
 }
 

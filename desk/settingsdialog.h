@@ -19,7 +19,8 @@ public:
     explicit SettingsDialog(TfrmMusik& frm);
 
     // The options the fields hold; nullopt, with a German message naming the field and its
-    // range, when a value is out of range or not a number.
+    // range, when a value is out of range or not a number, or a device name holds a line
+    // break.
     std::optional<Options> options(QString* message) const;
 
     // Refuses out-of-range values with a message and stays open; otherwise writes the
@@ -37,4 +38,5 @@ private:
     QLineEdit* edtLautheitEinzeltitel;
     QLineEdit* edtLautheitMusik;
     QCheckBox* chkProtokoll;
+    QCheckBox* chkBeendenNachfragen;
 };

@@ -11,14 +11,12 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QTranslator>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
-QString& exePathOverride() {
-    static QString path;
-    return path;
-}
-
 // Writable for the running user, so that files can be created and replaced in it.
 bool canWrite(const QString& folder) {
     return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
@@ -28,6 +26,65 @@ QString dataFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
            QStringLiteral("/hufklang/");
 }
+
+// A package's files belong to the package: even root, who may write there, writes nothing
+// beside an executable under /usr, so that removing the package leaves nothing behind.
+bool installed(const QString& folder) {
+    return folder.startsWith(QLatin1String("/usr/"));
+}
+
+// The link of a running executable whose file went away (an update, a stick that dropped out)
+// ends in " (deleted)"; a file really named so is taken as it is.
+QString withoutDeletedMark(const QString& link) {
+    const QString mark = QStringLiteral(" (deleted)");
+    if (!link.endsWith(mark) || QFileInfo::exists(link)) return link;
+    return link.chopped(mark.size());
+}
+
+QString runningExecutable() {
+    char buffer[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (length <= 0 || size_t(length) >= sizeof buffer) {
+        qCWarning(lcFiles) << "Der Pfad des Programms ist nicht lesbar:" << strerror(errno);
+        return {};
+    }
+    return QFile::decodeName(QByteArray(buffer, length));
+}
+
+QString folderFor(const QString& exe) {
+    const QString beside = exe.left(exe.lastIndexOf('/') + 1);
+    if (!installed(beside) && canWrite(beside)) return beside;
+    const QString data = dataFolder();
+    if (QDir().mkpath(data) && canWrite(data)) return data;
+    // Nowhere to write: writes are refused with a message each.
+    qCWarning(lcFiles).noquote() << "Ordner" << data << "kann nicht angelegt werden";
+    return installed(beside) || beside.isEmpty() ? data : beside;
+}
+
+struct Place {
+    QString exe;
+    QString folder;   // decided at the first question: the data folder may have to be made
+    QString settings; // with the folder
+};
+
+Place& place() {
+    static Place fixed;
+    return fixed;
+}
+
+void fixExe(const QString& link) {
+    place() = Place{withoutDeletedMark(link), {}, {}};
+}
+
+void fixFolder() {
+    Place& p = place();
+    if (!p.folder.isEmpty()) return;
+    p.folder = folderFor(p.exe);
+    QString name = p.exe.mid(p.exe.lastIndexOf('/') + 1);
+    if (name.isEmpty()) name = QStringLiteral("hufklang"); // the link was unreadable
+    const int dot = name.lastIndexOf('.');
+    p.settings = p.folder + (dot >= 0 ? name.left(dot) : name) + QStringLiteral(".INI");
+}
 } // namespace
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
@@ -35,26 +92,26 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationDisplayName("MP3");
     // Lets the desktop show the installed entry's name and icon for the window.
     setDesktopFileName(QStringLiteral("de.hufklang.Hufklang"));
+    // Once, now: the executable's file may vanish while it runs.
+    fixExe(runningExecutable());
 }
 
 QString Application::exeName() {
-    if (!exePathOverride().isEmpty()) return exePathOverride();
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return place().exe;
 }
 
 void Application::setExeName(const QString& path) {
-    exePathOverride() = path;
+    fixExe(path.isEmpty() ? runningExecutable() : path);
 }
 
 QString Application::programFolder() {
-    const QString exe = exeName();
-    const QString beside = exe.left(exe.lastIndexOf('/') + 1);
-    if (canWrite(beside)) return beside;
-    const QString data = dataFolder();
-    if (QDir().mkpath(data) && canWrite(data)) return data;
-    // Nowhere to write: the executable's folder, whose refused writes the user is told of.
-    qCWarning(lcFiles).noquote() << "Ordner" << data << "kann nicht angelegt werden";
-    return beside;
+    fixFolder();
+    return place().folder;
+}
+
+QString Application::settingsFile() {
+    fixFolder();
+    return place().settings;
 }
 
 void Application::loadGermanTranslations() {

@@ -11,13 +11,20 @@ class Application : public QApplication {
 public:
     Application(int& argc, char** argv);
 
-    // Full path of the running executable; tests point it at a temporary folder.
+    // Full path of the running executable, read once at start: a stick that drops out for a
+    // moment later ("… (deleted)") must not move the program's files for the rest of the run.
     static QString exeName();
+    // Tests point the executable at a temporary folder; `path` is taken as the running
+    // executable's link would read. Empty: the real executable again.
     static void setExeName(const QString& path);
-    // Where every file of ours lives, with its trailing separator: the executable's folder, or,
-    // when that cannot be written (an installed copy), the user's data folder
-    // ~/.local/share/hufklang/, created on first use.
+    // Where every file of ours lives, with its trailing separator, decided once: the
+    // executable's folder, or the user's data folder ~/.local/share/hufklang/ (or
+    // $XDG_DATA_HOME/hufklang/, created on first use) for a copy installed under /usr, whoever
+    // runs it, and for one whose folder cannot be written.
     static QString programFolder();
+    // The settings file: the executable's name with its extension replaced by ".INI", in the
+    // program folder.
+    static QString settingsFile();
 
     // Loads Qt's German texts for its standard dialogs, boxes and edit menus, whatever the
     // system's language, so that they match the window.

@@ -6,6 +6,8 @@
 #include "platform/pathbytes.h"
 #include "platform/safewrite.h"
 
+#include <algorithm>
+
 namespace {
 QByteArray sectionName(const QByteArray& line) {
     const QByteArray t = line.trimmed();
@@ -91,8 +93,17 @@ int ProfileFile::ReadInteger(const QByteArray& section, const QByteArray& key, i
     return ok ? value : fallback;
 }
 
+bool ProfileFile::fitsOnALine(const QByteArray& value) {
+    return std::none_of(value.begin(), value.end(),
+                        [](char c) { return uchar(c) < 0x20 && c != '\t'; });
+}
+
 void ProfileFile::WriteString(const QByteArray& section, const QByteArray& key,
                               const QByteArray& value) {
+    if (!fitsOnALine(value))
+        throw Exception(QString::fromUtf8("In %1 kann nicht geschrieben werden: der Wert von %2 "
+                                          "enthält einen Zeilenumbruch oder ein Steuerzeichen")
+                            .arg(readablePath(path), QString::fromUtf8(key)));
     const QByteArray line = key + '=' + value;
     const Found f = find(section, key);
     if (f.keyLine >= 0) {

@@ -21,6 +21,9 @@ public:
     // Decimal whole number; missing, empty or not a number gives `fallback`.
     int ReadInteger(const QByteArray& section, const QByteArray& key, int fallback) const;
 
+    // A value that does not fit on one line (see fitsOnALine) is refused with Exception "In
+    // <path> kann nicht geschrieben werden: …", and nothing changes: it would write lines of
+    // its own, a new key among them.
     void WriteString(const QByteArray& section, const QByteArray& key, const QByteArray& value);
     void WriteInteger(const QByteArray& section, const QByteArray& key, int value);
 
@@ -30,6 +33,10 @@ public:
     void UpdateFile() const;
 
     QByteArray bytes() const;
+
+    // No line break and no other control character (a tab is fine): the value reads back as
+    // it was written and cannot start a line of its own.
+    static bool fitsOnALine(const QByteArray& value);
 
 private:
     struct Found {

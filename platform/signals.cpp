@@ -39,20 +39,24 @@ void closeModals() {
 }
 } // namespace
 
-void closeWindowOnSignals(QWidget* window) {
-    if (pipeEnds[0] < 0) {
-        if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
-            qCWarning(lcDesk) << "no pipe for signals, SIGTERM and Ctrl-C end the program at once:"
-                              << strerror(errno);
-            return;
-        }
-        struct sigaction action {};
-        action.sa_handler = &onSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART | SA_RESETHAND;
-        for (int number : {SIGTERM, SIGINT})
-            ::sigaction(number, &action, nullptr);
+void catchTerminationSignals() {
+    if (pipeEnds[0] >= 0) return;
+    if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        qCWarning(lcDesk) << "no pipe for signals, SIGTERM and Ctrl-C end the program at once:"
+                          << strerror(errno);
+        return;
     }
+    struct sigaction action {};
+    action.sa_handler = &onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    for (int number : {SIGTERM, SIGINT})
+        ::sigaction(number, &action, nullptr);
+}
+
+void closeWindowOnSignals(QWidget* window) {
+    catchTerminationSignals();
+    if (pipeEnds[0] < 0) return;
     auto* notifier = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, window);
     QPointer<QWidget> target = window;
     QObject::connect(notifier, &QSocketNotifier::activated, window, [target] {

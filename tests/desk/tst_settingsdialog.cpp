@@ -1,16 +1,19 @@
 // The dialog "Einstellungen": each field round-trips through the settings file, other keys
-// and sections stay, values out of range are refused with a message, and values out of range
-// in the file come back clamped.
+// and sections stay, values out of range (or not numbers, or device names that would break
+// their line) are refused with a message, and values out of range in the file come back
+// clamped, those that are no numbers at all as the default.
 #include "deskwindow.h"
 
 #include "desk/settingsdialog.h"
 #include "platform/profilefile.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <cmath>
 
 namespace {
 const QByteArray others = "[Andere]\r\nWert=1\r\n";
@@ -57,6 +60,12 @@ void enter(QWidget* field, const QString& value) {
     if (auto* box = qobject_cast<QComboBox*>(field)) edit = box->lineEdit();
     edit->selectAll();
     edit->del();
+    // A line break cannot be typed into a line: it comes with text pasted from elsewhere.
+    if (value.contains('\n')) {
+        QGuiApplication::clipboard()->setText(value);
+        edit->paste();
+        return;
+    }
     QTest::keyClicks(edit, value);
 }
 
@@ -109,6 +118,9 @@ void TestSettingsDialog::fieldRoundTrips_data() {
     QTest::newRow("Protokoll off")
         << "chkProtokoll"
         << "false" << QByteArray("Protokoll") << QByteArray("0") << "false";
+    QTest::newRow("BeendenNachfragen off")
+        << "chkBeendenNachfragen"
+        << "false" << QByteArray("BeendenNachfragen") << QByteArray("0") << "false";
 }
 
 void TestSettingsDialog::fieldRoundTrips() {
@@ -163,6 +175,21 @@ void TestSettingsDialog::outOfRangeIsRefused_data() {
     QTest::newRow("LautheitMusik above -5") << "edtLautheitMusik"
                                             << "-4"
                                             << "Lautheit Musik: " + lufs;
+    // It fails both comparisons with the range's ends.
+    QTest::newRow("LautheitEinzeltitel nan") << "edtLautheitEinzeltitel"
+                                             << "nan"
+                                             << "Lautheit Einzeltitel: " + lufs;
+    QTest::newRow("LautheitMusik inf") << "edtLautheitMusik"
+                                       << "inf"
+                                       << "Lautheit Musik: " + lufs;
+    const QString device = ": bitte einen Gerätenamen ohne Zeilenumbruch eingeben.";
+    QTest::newRow("AusgabeMusik pasted with a line break")
+        << "cbxAusgabeMusik"
+        << "Systemstandard\nLautheitMusik=nan"
+        << "Ausgabe Hintergrund- und Pausenmusik" + device;
+    QTest::newRow("AusgabeEinzeltitel pasted with a line break") << "cbxAusgabeEinzeltitel"
+                                                                 << "Saal\r\nlinks"
+                                                                 << "Ausgabe Einzeltitel" + device;
 }
 
 void TestSettingsDialog::outOfRangeIsRefused() {
@@ -187,34 +214,60 @@ void TestSettingsDialog::outOfRangeIsRefused() {
     QCOMPARE(frm.options.fadeMs, before.fadeMs);
     QCOMPARE(frm.options.duckDb, before.duckDb);
     QCOMPARE(frm.options.loudnessMusic, before.loudnessMusic);
+    QCOMPARE(frm.options.loudnessSingles, before.loudnessSingles);
+    QCOMPARE(frm.options.outputMusic, before.outputMusic);
+    QCOMPARE(frm.options.outputSingles, before.outputSingles);
 }
 
 void TestSettingsDialog::outOfRangeInTheFileIsClamped_data() {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("logged"); // the log line of a value that is no number
 
     QTest::newRow("Ausblenden 20000") << QByteArray("Ausblenden=20000") << "edtAusblenden"
-                                      << "10000";
+                                      << "10000"
+                                      << "";
     QTest::newRow("Ausblenden -5") << QByteArray("Ausblenden=-5") << "edtAusblenden"
-                                   << "0";
+                                   << "0"
+                                   << "";
     QTest::newRow("Absenken 99") << QByteArray("Absenken=99") << "edtAbsenken"
-                                 << "40";
+                                 << "40"
+                                 << "";
     QTest::newRow("LautheitMusik -60") << QByteArray("LautheitMusik=-60") << "edtLautheitMusik"
-                                       << "-40";
+                                       << "-40"
+                                       << "";
     QTest::newRow("LautheitEinzeltitel 3")
         << QByteArray("LautheitEinzeltitel=3") << "edtLautheitEinzeltitel"
-        << "-5";
+        << "-5"
+        << "";
+    // No number: off, as if the key were not there.
+    QTest::newRow("LautheitEinzeltitel nan")
+        << QByteArray("LautheitEinzeltitel=nan") << "edtLautheitEinzeltitel"
+        << ""
+        << "LautheitEinzeltitel=nan in der INI-Datei ist keine Zahl: Lautheit aus";
+    QTest::newRow("LautheitMusik -inf")
+        << QByteArray("LautheitMusik=-inf") << "edtLautheitMusik"
+        << ""
+        << "LautheitMusik=-inf in der INI-Datei ist keine Zahl: Lautheit aus";
+    QTest::newRow("LautheitMusik text")
+        << QByteArray("LautheitMusik=laut") << "edtLautheitMusik"
+        << ""
+        << "LautheitMusik=laut in der INI-Datei ist keine Zahl: Lautheit aus";
 }
 
 void TestSettingsDialog::outOfRangeInTheFileIsClamped() {
     QFETCH(QByteArray, line);
     QFETCH(QString, field);
     QFETCH(QString, shown);
+    QFETCH(QString, logged);
 
     ProgramFolder folder;
     folder.write("hufklang.INI", "[Musik]\r\n" + line + "\r\n");
+    if (!logged.isEmpty()) QTest::ignoreMessage(QtWarningMsg, qPrintable(logged));
     TfrmMusik frm;
+    QVERIFY(!frm.options.loudnessSingles || std::isfinite(*frm.options.loudnessSingles));
+    QVERIFY(!frm.options.loudnessMusic || std::isfinite(*frm.options.loudnessMusic));
     QCOMPARE(shownAfterOpening(frm, field), shown);
 }
 

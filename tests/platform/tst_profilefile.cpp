@@ -1,5 +1,5 @@
 // The settings file's rules: names in any letter case, other lines kept in place, new keys at
-// the end of their section, whole-file replacement.
+// the end of their section, whole-file replacement, and no value that would break its line.
 #include "platform/exception.h"
 #include "platform/profilefile.h"
 #include "support/testenv.h"
@@ -11,6 +11,8 @@ private slots:
     void reads();
     void writes_data();
     void writes();
+    void valueThatBreaksItsLineIsRefused_data();
+    void valueThatBreaksItsLineIsRefused();
 };
 
 void TestProfileFile::reads_data() {
@@ -72,6 +74,43 @@ void TestProfileFile::writes() {
     ini.WriteString("Musik", "Sieger", "v");
     ini.UpdateFile();
     QCOMPARE(folder.read("x.INI"), after);
+}
+
+void TestProfileFile::valueThatBreaksItsLineIsRefused_data() {
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("pasted device name with LF")
+        << QByteArray("Systemstandard\nLautheitMusik=nan") << true;
+    QTest::newRow("CR LF") << QByteArray("Saal\r\nAbsenken=40") << true;
+    QTest::newRow("lone CR") << QByteArray("Saal\r") << true;
+    QTest::newRow("NUL") << QByteArray("Saal\0links", 11) << true;
+    QTest::newRow("vertical tab") << QByteArray("Saal\vlinks") << true;
+    QTest::newRow("escape") << QByteArray("\x1b[31mSaal") << true;
+    QTest::newRow("tab inside") << QByteArray("Saal\tlinks") << false;
+    QTest::newRow("Latin-1 and UTF-8 bytes") << QByteArray("Caf\xe9 \xe2\x80\xa8") << false;
+}
+
+void TestProfileFile::valueThatBreaksItsLineIsRefused() {
+    QFETCH(QByteArray, value);
+    QFETCH(bool, refused);
+    ProgramFolder folder;
+    const QByteArray before = "[Musik]\r\nAusgabeMusik=alt\r\nLautheitMusik=-16\r\n";
+    folder.write("x.INI", before);
+    ProfileFile ini(folder.file("x.INI"));
+    try {
+        ini.WriteString("Musik", "AusgabeMusik", value);
+        QVERIFY2(!refused, "written");
+    } catch (const Exception& e) {
+        QVERIFY2(refused, qPrintable(e.message()));
+        QCOMPARE(e.message(), "In " + folder.file("x.INI") +
+                                  " kann nicht geschrieben werden: der Wert von AusgabeMusik "
+                                  "enthält einen Zeilenumbruch oder ein Steuerzeichen");
+    }
+    ini.UpdateFile();
+    const ProfileFile again(folder.file("x.INI"));
+    QCOMPARE(again.ReadString("Musik", "AusgabeMusik", {}), refused ? QByteArray("alt") : value);
+    QCOMPARE(again.ReadString("Musik", "LautheitMusik", {}), QByteArray("-16"));
+    QCOMPARE(folder.read("x.INI").count('\n'), 3);
 }
 
 MUSIK_TEST_MAIN(TestProfileFile)
