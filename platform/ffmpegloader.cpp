@@ -7,10 +7,15 @@
 #include <QLibrary>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
 namespace {
+// A window just shown paints first: it loads Qt's image plugins, which would otherwise wait for
+// the system's loader while FFmpeg's libraries hold it.
+constexpr auto preloadDelay = std::chrono::milliseconds(300);
+
 struct Loader {
     std::mutex mutex; // held while loading: a second caller waits for the first one's result
     QString folder;
@@ -20,8 +25,16 @@ struct Loader {
     std::atomic<const FfmpegApi*> ready{nullptr};
     std::once_flag preloadOnce;
     std::thread preload;
+    std::mutex exitMutex;
+    std::condition_variable exitWake;
+    bool exiting = false;
 
     ~Loader() {
+        {
+            std::lock_guard lock(exitMutex);
+            exiting = true;
+        }
+        exitWake.notify_all();
         if (preload.joinable()) preload.join();
     }
 };
@@ -99,7 +112,14 @@ const FfmpegApi* ffmpeg() {
 
 void preloadFfmpeg() {
     Loader& l = loader();
-    std::call_once(l.preloadOnce, [&l] { l.preload = std::thread([] { ffmpeg(); }); });
+    std::call_once(l.preloadOnce, [&l] {
+        l.preload = std::thread([&l] {
+            std::unique_lock lock(l.exitMutex);
+            if (l.exitWake.wait_for(lock, preloadDelay, [&l] { return l.exiting; })) return;
+            lock.unlock();
+            ffmpeg();
+        });
+    });
 }
 
 void setFfmpegFolder(const QString& folder) {

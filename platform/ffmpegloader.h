@@ -56,8 +56,8 @@ struct FfmpegApi {
 // when they cannot be loaded; the reason is logged. Any thread.
 const FfmpegApi* ffmpeg();
 
-// Loads FFmpeg on a thread of its own, so that the first file that needs it opens at once.
-// Any thread; returns at once.
+// Loads FFmpeg on a thread of its own, a moment after the call (once a window just shown has
+// painted), so that the first file that needs it opens at once. Any thread; returns at once.
 void preloadFfmpeg();
 
 // Where the libraries are looked for: the system's places when empty, otherwise that folder
