@@ -65,11 +65,14 @@ bool resolve(const QString& folder, FfmpegApi& api, QString& why) {
     QLibrary avformat(libraryPath(folder, "avformat", LIBAVFORMAT_VERSION_MAJOR),
                       LIBAVFORMAT_VERSION_MAJOR);
     // QLibrary never unloads on destruction: the functions stay valid for the program's life.
-    for (QLibrary* library : {&avutil, &swresample, &avcodec, &avformat})
+    for (QLibrary* library : {&avutil, &swresample, &avcodec, &avformat}) {
+        // Every symbol bound now, on the loading thread, not at a first call on the GUI thread.
+        library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
         if (!library->load()) {
             why = library->errorString();
             return false;
         }
+    }
 #define FFMPEG_RESOLVE(library, name)                                                              \
     api.name = reinterpret_cast<decltype(api.name)>(library.resolve(#name));                       \
     if (!api.name) {                                                                               \
@@ -104,6 +107,11 @@ const FfmpegApi* ffmpeg() {
         l.filled = true;
         // What matters is logged by the decoders, in the program's log.
         l.table.av_log_set_level(AV_LOG_QUIET);
+        // The AAC decoder builds its tables at its first open: here rather than at a click.
+        const AVCodec* aac = l.table.avcodec_find_decoder(AV_CODEC_ID_AAC);
+        AVCodecContext* context = aac ? l.table.avcodec_alloc_context3(aac) : nullptr;
+        if (context) l.table.avcodec_open2(context, aac, nullptr);
+        l.table.avcodec_free_context(&context);
     }
     qCInfo(lcAudio) << "FFmpeg geladen in" << clock.elapsed() << "ms";
     l.ready.store(&l.table, std::memory_order_release);
