@@ -2,6 +2,7 @@
 // main window, the message loop.
 #include "app/musik.h"
 #include "platform/application.h"
+#include "platform/ffmpegloader.h"
 #include "platform/log.h"
 #include "platform/signals.h"
 #include "platform/singleinstance.h"
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
         closeWindowOnSignals(&frmMusik);
         frmMusik.show();
         instance.showOnRequest(&frmMusik);
+        // Loaded beside the shown window, so that the first M4A or FLAC plays at once.
+        preloadFfmpeg();
         app.exec();
     } catch (const std::exception& e) {
         Application::ShowException(e);

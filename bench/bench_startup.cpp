@@ -1,12 +1,22 @@
 // Start-up time: from just before the process is started to its window shown, median of 5
-// runs, once with no settings and once with two restored 10,000-entry lists.
+// runs, once with no settings and once with two restored 10,000-entry lists; and the first M4A
+// played after a start, while FFmpeg loads beside the window.
 #include "app/musik.h"
+#include "measure.h"
 #include "platform/application.h"
+#include "platform/ffmpegloader.h"
+#include "support/format_fixtures.h"
+#include "support/recorder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
+#include <QSlider>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
@@ -20,17 +30,102 @@ int64_t monotonicNs() {
     return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-// In the child: build and show the window as the program does, then print the clock.
+// In the child: build and show the window as the program does, FFmpeg loading beside it, then
+// print the clock.
 int runChild(int argc, char** argv, const QString& folder) {
     Application app(argc, argv);
     Application::setExeName(folder + "/hufklang");
     TfrmMusik frm;
     frm.show();
+    preloadFfmpeg();
     while (!frm.windowHandle() || !frm.windowHandle()->isExposed())
         Application::ProcessMessages();
     Application::ProcessMessages();
     std::printf("%lld\n", static_cast<long long>(monotonicNs()));
     return 0;
+}
+
+// An operator's earliest click after the window shows.
+constexpr int clickAfterShowMs = 1000;
+
+// Click to the first sample at the monitor, -1 when nothing was heard.
+double clickToSoundMs(Recorder& rec, QPushButton* play) {
+    const int64_t before = rec.now();
+    QTest::mouseClick(play, Qt::LeftButton);
+    const int64_t until = rec.now() + Recorder::toFrames(400);
+    if (!QTest::qWaitFor([&] { return rec.frames() > until; }, 10000)) return -1;
+    const int64_t onset = rec.recording().onset(before);
+    return onset >= 0 ? Recorder::toMs(onset - before) : -1;
+}
+
+// In the child: the start as main() does it (with FFmpeg preloaded beside the shown window
+// where `preload`), then a click on Play of a slot holding `file`. Prints the click to its
+// first sample at the monitor and the GUI thread's longest block from the window shown to the
+// click, the time in which FFmpeg loads.
+int runFirstClickChild(int argc, char** argv, const QString& folder, const QString& file,
+                       bool preload) {
+    Application app(argc, argv);
+    Application::setExeName(folder + "/hufklang");
+    Recorder rec;
+    if (!rec.start()) return 1;
+    TfrmMusik frm;
+    frm.TrackBarPlayer1->setValue(1000);
+    frm.SiegerFileName = file;
+    frm.show();
+    if (preload) preloadFfmpeg();
+    QElapsedTimer clock;
+    clock.start();
+    while (!frm.windowHandle() || !frm.windowHandle()->isExposed())
+        Application::ProcessMessages();
+
+    // A timer due every millisecond: the longest pause between its ticks is the longest the
+    // GUI thread was kept from its events.
+    qint64 lastTick = clock.nsecsElapsed(), longest = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - lastTick);
+        lastTick = now;
+    });
+    tick.start(1);
+    QTest::qWait(int(std::max<qint64>(0, clickAfterShowMs - clock.elapsed())));
+    tick.stop();
+
+    const double sound = clickToSoundMs(rec, frm.btnPlaySieger);
+    std::printf("%.1f %.1f\n", sound, double(longest) / 1e6);
+    return sound >= 0 ? 0 : 1;
+}
+
+struct FirstClick {
+    double soundMs = -1; // median
+    double blockMs = -1; // worst
+    double loadMs = -1;  // median, where FFmpeg was loaded
+};
+
+// Five fresh starts, each playing `file` as its first file, or false.
+bool firstClick(const QString& self, const QString& file, bool preload, FirstClick& result) {
+    std::vector<double> sound, block, load;
+    for (int i = 0; i < 5; ++i) {
+        QTemporaryDir folder;
+        QProcess child;
+        child.start(self, {"--first-click", folder.path(), file, preload ? "1" : "0"});
+        const bool ended = child.waitForFinished(60000);
+        const QByteArray log = child.readAllStandardError();
+        if (!ended || child.exitCode() != 0) {
+            std::fprintf(stderr, "first-M4A child failed: %s\n", log.constData());
+            return false;
+        }
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        if (figures.size() != 2) return false;
+        sound.push_back(figures[0].toDouble());
+        block.push_back(figures[1].toDouble());
+        // The loader logs "FFmpeg geladen in <n> ms".
+        const qsizetype at = log.indexOf("geladen in ");
+        if (at >= 0) load.push_back(log.mid(at + 11).split(' ').first().toDouble());
+    }
+    result = {median(sound), maximum(block), median(load)};
+    return true;
 }
 
 double medianStartMs(const QString& self, const QString& folder) {
@@ -62,6 +157,9 @@ void writeList(const QString& path, const QString& prefix) {
 int main(int argc, char** argv) {
     if (argc == 3 && QByteArray(argv[1]) == "--child")
         return runChild(argc, argv, QString::fromLocal8Bit(argv[2]));
+    if (argc == 5 && QByteArray(argv[1]) == "--first-click")
+        return runFirstClickChild(argc, argv, QString::fromLocal8Bit(argv[2]),
+                                  QString::fromLocal8Bit(argv[3]), QByteArray(argv[4]) == "1");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
     const QString self = QCoreApplication::applicationFilePath();
@@ -86,5 +184,27 @@ int main(int argc, char** argv) {
     std::printf("RESULT startup_ms_median_two_10k_lists %.1f ms the same with two restored "
                 "10,000-entry lists\n",
                 listsMs);
-    return freshMs < 0 || listsMs < 0;
+
+    // The first M4A against the first MP3 of a start without FFmpeg loading beside it: the
+    // first play's own costs (the output opening) and the machine's pauses fall on both.
+    FormatTone wanted;
+    wanted.durationMs = 3000;
+    wanted.frequency = 1000;
+    wanted.format = Format::M4a;
+    const ToneFile m4a = formatFile(wanted);
+    wanted.format = Format::Mp3;
+    const ToneFile mp3 = formatFile(wanted);
+    FirstClick withFfmpeg, without;
+    const bool played =
+        firstClick(self, m4a.path, true, withFfmpeg) && firstClick(self, mp3.path, false, without);
+    std::printf("RESULT first_m4a_open_ms %.1f ms click on Play of the first M4A after a start, "
+                "%d ms after the window shows, to its first sample at the monitor, median of 5 "
+                "(the first MP3 without FFmpeg: %.1f ms; FFmpeg loaded beside the window in "
+                "%.0f ms)\n",
+                withFfmpeg.soundMs, clickAfterShowMs, without.soundMs, withFfmpeg.loadMs);
+    std::printf("RESULT first_m4a_gui_block_ms %.1f ms the GUI thread's longest block from the "
+                "window shown to that click, while FFmpeg loaded, worst of the same 5 starts "
+                "(without FFmpeg: %.1f ms)\n",
+                withFfmpeg.blockMs, without.blockMs);
+    return freshMs < 0 || listsMs < 0 || !played;
 }

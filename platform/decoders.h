@@ -63,7 +63,8 @@ private:
     std::vector<float> pcm;
 };
 
-// The decoders, one per library; each fails with the cause in `cause`.
+// The decoders, one per library; each fails with the cause in `cause`. The first FFmpeg open
+// loads FFmpeg unless it was preloaded.
 std::unique_ptr<AudioDecoder> openMp3(const QString& path, QString& cause,
                                       AudioDecoder::LengthMode mode);
 std::unique_ptr<AudioDecoder> openSndfile(const QString& path, QString& cause);

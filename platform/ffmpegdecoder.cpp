@@ -1,22 +1,14 @@
 // FLAC, M4A/AAC and other Ogg streams through libavformat and libavcodec: exact lengths (the
 // AAC encoder's delay skipped, its padding cut), and decoding on past damaged packets.
 #include "platform/decoders.h"
+#include "platform/ffmpegloader.h"
 #include "platform/log.h"
 #include "platform/pathbytes.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
-
-#include <QFile>
-
 namespace {
-QString avError(int code) {
+QString avError(const FfmpegApi& av, int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    av.av_strerror(code, text, sizeof text);
     return QString::fromUtf8(text);
 }
 
@@ -26,11 +18,12 @@ constexpr int stuckErrorLimit = 8;
 
 class FfmpegDecoder : public ConvertingDecoder {
 public:
-    static std::unique_ptr<FfmpegDecoder> open(const QString& path, QString& cause);
+    static std::unique_ptr<FfmpegDecoder> open(const FfmpegApi& av, const QString& path,
+                                               QString& cause);
     ~FfmpegDecoder() override;
 
 private:
-    FfmpegDecoder() = default;
+    explicit FfmpegDecoder(const FfmpegApi& av) : av(av) {}
     Step decode(std::vector<float>& pcm) override;
     bool seekStart() override;
     int openInput();
@@ -38,7 +31,9 @@ private:
     bool convert(std::vector<float>& pcm);
     Step feed();
     void noteDamage(const char* what, int code);
+    int64_t readAt() const { return av.avio_seek(format->pb, 0, SEEK_CUR); }
 
+    const FfmpegApi& av;
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     SwrContext* resampler = nullptr;
@@ -55,7 +50,7 @@ private:
 
 // Opens the file and finds its audio stream (the same one again on a rewind).
 int FfmpegDecoder::openInput() {
-    int rc = avformat_open_input(&format, path.constData(), nullptr, nullptr);
+    int rc = av.avformat_open_input(&format, path.constData(), nullptr, nullptr);
     if (rc < 0) return rc;
     for (unsigned i = 0; i < format->nb_streams && streamIndex < 0; ++i)
         if (format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) streamIndex = int(i);
@@ -64,8 +59,8 @@ int FfmpegDecoder::openInput() {
                        format->streams[streamIndex]->codecpar->sample_rate > 0 &&
                        format->streams[streamIndex]->codecpar->ch_layout.nb_channels > 0;
     if (!named) {
-        if ((rc = avformat_find_stream_info(format, nullptr)) < 0) return rc;
-        rc = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        if ((rc = av.avformat_find_stream_info(format, nullptr)) < 0) return rc;
+        rc = av.av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
         if (rc < 0) return rc;
         streamIndex = rc;
     }
@@ -75,27 +70,23 @@ int FfmpegDecoder::openInput() {
 }
 
 int FfmpegDecoder::openCodec() {
-    avcodec_free_context(&codec);
+    av.avcodec_free_context(&codec);
     const AVStream* stream = format->streams[streamIndex];
-    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec* decoder = av.avcodec_find_decoder(stream->codecpar->codec_id);
     if (!decoder) return AVERROR_DECODER_NOT_FOUND;
-    codec = avcodec_alloc_context3(decoder);
+    codec = av.avcodec_alloc_context3(decoder);
     if (!codec) return AVERROR(ENOMEM);
-    int rc = avcodec_parameters_to_context(codec, stream->codecpar);
+    int rc = av.avcodec_parameters_to_context(codec, stream->codecpar);
     if (rc < 0) return rc;
     codec->pkt_timebase = stream->time_base;
-    return avcodec_open2(codec, decoder, nullptr);
+    return av.avcodec_open2(codec, decoder, nullptr);
 }
 
-std::unique_ptr<FfmpegDecoder> FfmpegDecoder::open(const QString& path, QString& cause) {
-    static const bool quiet = [] {
-        av_log_set_level(AV_LOG_QUIET); // what matters is logged here, in the program's log
-        return true;
-    }();
-    (void)quiet;
-    std::unique_ptr<FfmpegDecoder> d(new FfmpegDecoder);
+std::unique_ptr<FfmpegDecoder> FfmpegDecoder::open(const FfmpegApi& av, const QString& path,
+                                                   QString& cause) {
+    std::unique_ptr<FfmpegDecoder> d(new FfmpegDecoder(av));
     auto refuse = [&](const char* what, int code) {
-        qCWarning(lcAudio) << "FFmpeg refuses" << path << ":" << what << avError(code);
+        qCWarning(lcAudio) << "FFmpeg refuses" << path << ":" << what << avError(av, code);
         cause = noAudioCause();
         return nullptr;
     };
@@ -111,38 +102,38 @@ std::unique_ptr<FfmpegDecoder> FfmpegDecoder::open(const QString& path, QString&
     // Interleaved float at the file's own rate; more than two channels mixed down to stereo.
     AVChannelLayout in{};
     if (d->codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-        av_channel_layout_default(&in, d->codec->ch_layout.nb_channels);
+        av.av_channel_layout_default(&in, d->codec->ch_layout.nb_channels);
     else
-        av_channel_layout_copy(&in, &d->codec->ch_layout);
+        av.av_channel_layout_copy(&in, &d->codec->ch_layout);
     AVChannelLayout out{};
     d->channels = std::min(in.nb_channels, 2);
-    av_channel_layout_default(&out, d->channels);
-    rc = swr_alloc_set_opts2(&d->resampler, &out, AV_SAMPLE_FMT_FLT, rate, &in,
-                             d->codec->sample_fmt, rate, 0, nullptr);
-    av_channel_layout_uninit(&in);
-    av_channel_layout_uninit(&out);
-    if (rc < 0 || (rc = swr_init(d->resampler)) < 0) return refuse("conversion", rc);
-    d->packet = av_packet_alloc();
-    d->frame = av_frame_alloc();
+    av.av_channel_layout_default(&out, d->channels);
+    rc = av.swr_alloc_set_opts2(&d->resampler, &out, AV_SAMPLE_FMT_FLT, rate, &in,
+                                d->codec->sample_fmt, rate, 0, nullptr);
+    av.av_channel_layout_uninit(&in);
+    av.av_channel_layout_uninit(&out);
+    if (rc < 0 || (rc = av.swr_init(d->resampler)) < 0) return refuse("conversion", rc);
+    d->packet = av.av_packet_alloc();
+    d->frame = av.av_frame_alloc();
     if (!d->packet || !d->frame) return refuse("memory", AVERROR(ENOMEM));
 
     int64_t frames = -1;
     if (d->format->iformat && QByteArray(d->format->iformat->name).contains("mp4"))
         frames = mp4ExactFrames(path, rate);
     if (frames <= 0 && stream->duration != AV_NOPTS_VALUE)
-        frames = av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate});
+        frames = av.av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate});
     if (frames <= 0 && d->format->duration != AV_NOPTS_VALUE)
-        frames = av_rescale_q(d->format->duration, AV_TIME_BASE_Q, AVRational{1, rate});
+        frames = av.av_rescale_q(d->format->duration, AV_TIME_BASE_Q, AVRational{1, rate});
     if (!d->setSource(rate, d->channels, frames, cause)) return nullptr;
     return d;
 }
 
 FfmpegDecoder::~FfmpegDecoder() {
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    swr_free(&resampler);
-    avcodec_free_context(&codec);
-    avformat_close_input(&format);
+    av.av_frame_free(&frame);
+    av.av_packet_free(&packet);
+    av.swr_free(&resampler);
+    av.avcodec_free_context(&codec);
+    av.avformat_close_input(&format);
 }
 
 // Opened afresh: a seek and a flushed decoder do not give the first frames exactly as they
@@ -152,26 +143,26 @@ bool FfmpegDecoder::seekStart() {
     stuckErrors = 0;
     errorAt = -1;
     inDamage = false;
-    avformat_close_input(&format);
+    av.avformat_close_input(&format);
     return openInput() >= 0 && openCodec() >= 0;
 }
 
 void FfmpegDecoder::noteDamage(const char* what, int code) {
     if (!inDamage)
-        qCWarning(lcAudio) << what << "at byte" << avio_tell(format->pb) << "of" << path << ":"
-                           << avError(code);
+        qCWarning(lcAudio) << what << "at byte" << readAt() << "of" << path << ":"
+                           << avError(av, code);
     inDamage = true;
 }
 
 bool FfmpegDecoder::convert(std::vector<float>& pcm) {
-    const int room = swr_get_out_samples(resampler, frame->nb_samples);
+    const int room = av.swr_get_out_samples(resampler, frame->nb_samples);
     pcm.resize(size_t(std::max(room, 0) * channels));
     auto* out = reinterpret_cast<uint8_t*>(pcm.data());
     const int got =
-        swr_convert(resampler, &out, room, const_cast<const uint8_t**>(frame->extended_data),
-                    frame->nb_samples);
+        av.swr_convert(resampler, &out, room, const_cast<const uint8_t**>(frame->extended_data),
+                       frame->nb_samples);
     if (got < 0) {
-        failure = damagedMessage(avError(got));
+        failure = damagedMessage(avError(av, got));
         return false;
     }
     pcm.resize(size_t(got * channels));
@@ -180,43 +171,43 @@ bool FfmpegDecoder::convert(std::vector<float>& pcm) {
 
 // Hands the decoder the stream's next packet; a damaged one is passed over.
 ConvertingDecoder::Step FfmpegDecoder::feed() {
-    const int rc = av_read_frame(format, packet);
+    const int rc = av.av_read_frame(format, packet);
     if (rc == AVERROR_EOF) {
         draining = true;
-        avcodec_send_packet(codec, nullptr);
+        av.avcodec_send_packet(codec, nullptr);
         return Step::More;
     }
     if (rc < 0) {
-        const int64_t at = avio_tell(format->pb);
+        const int64_t at = readAt();
         stuckErrors = at == errorAt ? stuckErrors + 1 : 0;
         errorAt = at;
         noteDamage("damaged data", rc);
-        if (stuckErrors < stuckErrorLimit && !avio_feof(format->pb)) return Step::More;
-        if (avio_feof(format->pb)) {
+        if (stuckErrors < stuckErrorLimit && !av.avio_feof(format->pb)) return Step::More;
+        if (av.avio_feof(format->pb)) {
             draining = true;
-            avcodec_send_packet(codec, nullptr);
+            av.avcodec_send_packet(codec, nullptr);
             return Step::More;
         }
-        failure = damagedMessage(avError(rc));
+        failure = damagedMessage(avError(av, rc));
         return Step::Failed;
     }
     if (packet->stream_index == streamIndex) {
-        const int sent = avcodec_send_packet(codec, packet);
+        const int sent = av.avcodec_send_packet(codec, packet);
         if (sent < 0 && sent != AVERROR(EAGAIN)) noteDamage("damaged packet", sent);
     }
-    av_packet_unref(packet);
+    av.av_packet_unref(packet);
     return Step::More;
 }
 
 ConvertingDecoder::Step FfmpegDecoder::decode(std::vector<float>& pcm) {
     pcm.clear();
     for (;;) {
-        const int rc = avcodec_receive_frame(codec, frame);
+        const int rc = av.avcodec_receive_frame(codec, frame);
         if (rc == 0) {
             stuckErrors = 0;
             inDamage = false;
             const bool ok = convert(pcm);
-            av_frame_unref(frame);
+            av.av_frame_unref(frame);
             if (!ok) return Step::Failed;
             if (!pcm.empty()) return Step::More;
             continue;
@@ -229,5 +220,11 @@ ConvertingDecoder::Step FfmpegDecoder::decode(std::vector<float>& pcm) {
 }
 
 std::unique_ptr<AudioDecoder> openFfmpeg(const QString& path, QString& cause) {
-    return FfmpegDecoder::open(path, cause);
+    const FfmpegApi* av = ffmpeg();
+    if (!av) {
+        cause = QString::fromUtf8("%1; FFmpeg, das dieses Format liest, kann nicht geladen werden")
+                    .arg(noAudioCause());
+        return nullptr;
+    }
+    return FfmpegDecoder::open(*av, path, cause);
 }

@@ -1,15 +1,12 @@
 // Tag reading: libmpg123 for MP3 (ID3v2 first, ID3v1 where a frame is missing), libavformat's
 // metadata dictionary for the other formats.
 #include "platform/tags.h"
+#include "platform/ffmpegloader.h"
 #include "platform/pathbytes.h"
 
 #include <QFileInfo>
 #include <QStringList>
 #include <mpg123.h>
-
-extern "C" {
-#include <libavformat/avformat.h>
-}
 
 namespace {
 // libmpg123 hands over a frame's text with the frame's own terminator, if it had one.
@@ -64,15 +61,17 @@ Tags readMp3(const QString& path) {
     return tags;
 }
 
-QString entry(const AVDictionary* dict, const char* key) {
-    const AVDictionaryEntry* e = av_dict_get(dict, key, nullptr, 0); // keys match in any case
+QString entry(const FfmpegApi& av, const AVDictionary* dict, const char* key) {
+    const AVDictionaryEntry* e = av.av_dict_get(dict, key, nullptr, 0); // keys match in any case
     return e ? cleanTagText(QString::fromUtf8(e->value)) : QString();
 }
 
 Tags readOther(const QString& path) {
     Tags tags;
+    const FfmpegApi* av = ffmpeg();
     AVFormatContext* ctx = nullptr;
-    if (avformat_open_input(&ctx, pathBytes(path).constData(), nullptr, nullptr) < 0) return tags;
+    if (!av || av->avformat_open_input(&ctx, pathBytes(path).constData(), nullptr, nullptr) < 0)
+        return tags;
     // Ogg and Opus keep their comments with the audio stream, the others with the container.
     const AVDictionary* sources[] = {ctx->metadata, nullptr};
     for (unsigned i = 0; i < ctx->nb_streams; ++i)
@@ -81,11 +80,11 @@ Tags readOther(const QString& path) {
             break;
         }
     for (const AVDictionary* dict : sources) {
-        if (tags.title.isEmpty()) tags.title = entry(dict, "title");
-        if (tags.artist.isEmpty()) tags.artist = entry(dict, "artist");
-        if (tags.composer.isEmpty()) tags.composer = entry(dict, "composer");
+        if (tags.title.isEmpty()) tags.title = entry(*av, dict, "title");
+        if (tags.artist.isEmpty()) tags.artist = entry(*av, dict, "artist");
+        if (tags.composer.isEmpty()) tags.composer = entry(*av, dict, "composer");
     }
-    avformat_close_input(&ctx);
+    av->avformat_close_input(&ctx);
     return tags;
 }
 } // namespace

@@ -14,6 +14,7 @@ struct Tags {
 // spaces around it; the values of a multi-value frame (NUL between them) joined by " / ".
 QString cleanTagText(const QString& raw);
 
-// Reads the file's tags; a file that cannot be read gives the fallback title and nothing else.
-// Any thread.
+// Reads the file's tags; a file that cannot be read gives the fallback title and nothing else,
+// as does any format but MP3 where FFmpeg cannot be loaded. Any thread; the first file that is
+// not an MP3 may load FFmpeg, so the GUI thread leaves the reading to another.
 Tags readTags(const QString& path);

@@ -1,8 +1,9 @@
 // Every format the players decode, counted and heard: exact lengths, the tone at the monitor,
-// gapless joins between formats, content before name, and damaged, cut, undecodable and
-// special files that must neither hang nor crash.
+// gapless joins between formats, content before name, FFmpeg loaded only for the formats that
+// need it, and damaged, cut, undecodable and special files that must neither hang nor crash.
 #include "platform/audiodecoder.h"
 #include "platform/exception.h"
+#include "platform/ffmpegloader.h"
 #include "platform/mediaplayer.h"
 #include "support/format_fixtures.h"
 #include "support/playinturn.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -91,6 +93,11 @@ Recording recordToEnd(Recorder& rec, MediaPlayer& player) {
     return rec.recording();
 }
 
+bool ffmpegIsMapped() {
+    QFile maps("/proc/self/maps");
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libavcodec");
+}
+
 void addFormatRows(bool withMp3) {
     QTest::addColumn<Format>("format");
     for (Format f : allFormats())
@@ -104,6 +111,9 @@ class TestFormats : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void formatsWithoutFfmpegNeverLoadIt();
+    void withoutFfmpegItsFormatsAreRefusedAndTheRestPlays_data();
+    void withoutFfmpegItsFormatsAreRefusedAndTheRestPlays();
     void lengthAndFramesAreExact_data();
     void lengthAndFramesAreExact();
     void rewindGivesTheSameFrames_data();
@@ -131,6 +141,63 @@ private:
 
 void TestFormats::initTestCase() {
     QVERIFY2(rec.start(), "parec records nothing");
+}
+
+// Runs first, before any format that needs FFmpeg: the program does not link it, and MP3, WAV,
+// Ogg Vorbis and Opus play through the player without loading it.
+void TestFormats::formatsWithoutFfmpegNeverLoadIt() {
+    QVERIFY(!ffmpegIsMapped());
+    for (Format format : {Format::Mp3, Format::Wav16, Format::Vorbis, Format::Opus}) {
+        const ToneFile file = fixture(format, 44100, 2, 440, 300);
+        MediaPlayer player;
+        player.FileName = file.path;
+        player.Open();
+        player.Play();
+        QSignalSpy notices(&player, &MediaPlayer::OnNotify);
+        QVERIFY(notices.wait(player.Length() + 5000));
+        QCOMPARE(player.Error(), 0);
+    }
+    QVERIFY(!ffmpegIsMapped());
+}
+
+void TestFormats::withoutFfmpegItsFormatsAreRefusedAndTheRestPlays_data() {
+    QTest::addColumn<Format>("format");
+    QTest::addColumn<bool>("needsFfmpeg");
+    QTest::newRow("M4A") << Format::M4a << true;
+    QTest::newRow("FLAC") << Format::Flac << true;
+    QTest::newRow("MP3") << Format::Mp3 << false;
+    QTest::newRow("Opus") << Format::Opus << false;
+}
+
+// Where FFmpeg's libraries cannot be loaded, its formats get the one German wording at Open
+// and the others are heard as always.
+void TestFormats::withoutFfmpegItsFormatsAreRefusedAndTheRestPlays() {
+    QFETCH(Format, format);
+    QFETCH(bool, needsFfmpeg);
+    const ToneFile file = fixture(format, 44100, 2, 660, 400);
+    QTemporaryDir nowhere;
+    setFfmpegFolder(nowhere.path());
+    const auto restore = qScopeGuard([] { setFfmpegFolder({}); });
+    MediaPlayer player;
+    player.FileName = file.path;
+    try {
+        player.Open();
+    } catch (const Exception& e) {
+        QVERIFY2(needsFfmpeg, qPrintable(e.message()));
+        QVERIFY2(e.message().contains(file.path) &&
+                     e.message().contains("keine gültigen Audiodaten") &&
+                     e.message().contains("FFmpeg"),
+                 qPrintable(e.message()));
+        return;
+    }
+    QVERIFY(!needsFfmpeg);
+    const int64_t start = rec.now();
+    player.Play();
+    const Recording r = recordToEnd(rec, player);
+    QCOMPARE(player.Error(), 0);
+    const int64_t onset = r.onset(start);
+    QVERIFY(onset >= 0);
+    QVERIFY(r.steadyLevel(660, onset + ms(50), onset + ms(350)) > 0.4);
 }
 
 void TestFormats::lengthAndFramesAreExact_data() {

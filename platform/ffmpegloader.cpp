@@ -1,0 +1,139 @@
+// Loads FFmpeg's four libraries by the major versions of the headers the program was built with
+// and resolves the functions it calls, once, on whichever thread asks first.
+#include "platform/ffmpegloader.h"
+#include "platform/log.h"
+
+#include <QElapsedTimer>
+#include <QLibrary>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+// A window just shown paints first: it loads Qt's image plugins, which would otherwise wait for
+// the system's loader while FFmpeg's libraries hold it.
+constexpr auto preloadDelay = std::chrono::milliseconds(300);
+
+struct Loader {
+    std::mutex mutex; // held while loading: a second caller waits for the first one's result
+    QString folder;
+    bool tried = false;
+    FfmpegApi table; // filled once and never changed again, so readers need no lock
+    bool filled = false;
+    std::atomic<const FfmpegApi*> ready{nullptr};
+    std::once_flag preloadOnce;
+    std::thread preload;
+    std::mutex exitMutex;
+    std::condition_variable exitWake;
+    bool exiting = false;
+
+    ~Loader() {
+        {
+            std::lock_guard lock(exitMutex);
+            exiting = true;
+        }
+        exitWake.notify_all();
+        if (preload.joinable()) preload.join();
+    }
+};
+
+Loader& loader() {
+    static Loader instance;
+    return instance;
+}
+
+// "avformat" and 59: libavformat.so.59 here, avformat-59.dll on Windows.
+QString libraryPath(const QString& folder, const char* name, int version) {
+#ifdef Q_OS_WIN
+    const QString file = QStringLiteral("%1-%2").arg(QLatin1String(name)).arg(version);
+#else
+    Q_UNUSED(version);
+    const QString file = QLatin1String(name);
+#endif
+    return folder.isEmpty() ? file : folder + QLatin1Char('/') + file;
+}
+
+bool resolve(const QString& folder, FfmpegApi& api, QString& why) {
+    QLibrary avutil(libraryPath(folder, "avutil", LIBAVUTIL_VERSION_MAJOR),
+                    LIBAVUTIL_VERSION_MAJOR);
+    QLibrary swresample(libraryPath(folder, "swresample", LIBSWRESAMPLE_VERSION_MAJOR),
+                        LIBSWRESAMPLE_VERSION_MAJOR);
+    QLibrary avcodec(libraryPath(folder, "avcodec", LIBAVCODEC_VERSION_MAJOR),
+                     LIBAVCODEC_VERSION_MAJOR);
+    QLibrary avformat(libraryPath(folder, "avformat", LIBAVFORMAT_VERSION_MAJOR),
+                      LIBAVFORMAT_VERSION_MAJOR);
+    // QLibrary never unloads on destruction: the functions stay valid for the program's life.
+    for (QLibrary* library : {&avutil, &swresample, &avcodec, &avformat}) {
+        // Every symbol bound now, on the loading thread, not at a first call on the GUI thread.
+        library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
+        if (!library->load()) {
+            why = library->errorString();
+            return false;
+        }
+    }
+#define FFMPEG_RESOLVE(library, name)                                                              \
+    api.name = reinterpret_cast<decltype(api.name)>(library.resolve(#name));                       \
+    if (!api.name) {                                                                               \
+        why = library.errorString();                                                               \
+        return false;                                                                              \
+    }
+    FFMPEG_FUNCTIONS(FFMPEG_RESOLVE)
+#undef FFMPEG_RESOLVE
+    return true;
+}
+} // namespace
+
+const FfmpegApi* ffmpeg() {
+    Loader& l = loader();
+    if (const FfmpegApi* api = l.ready.load(std::memory_order_acquire)) return api;
+    std::lock_guard lock(l.mutex);
+    if (l.tried) return l.ready.load(std::memory_order_acquire);
+    l.tried = true;
+    QElapsedTimer clock;
+    clock.start();
+    FfmpegApi api;
+    QString why;
+    if (!resolve(l.folder, api, why)) {
+        qCWarning(lcAudio).noquote()
+            << "FFmpeg kann nicht geladen werden; M4A, FLAC und Ogg-Dateien außer Vorbis und Opus "
+               "lassen sich nicht abspielen:"
+            << why;
+        return nullptr;
+    }
+    if (!l.filled) {
+        l.table = api;
+        l.filled = true;
+        // What matters is logged by the decoders, in the program's log.
+        l.table.av_log_set_level(AV_LOG_QUIET);
+        // The AAC decoder builds its tables at its first open: here rather than at a click.
+        const AVCodec* aac = l.table.avcodec_find_decoder(AV_CODEC_ID_AAC);
+        AVCodecContext* context = aac ? l.table.avcodec_alloc_context3(aac) : nullptr;
+        if (context) l.table.avcodec_open2(context, aac, nullptr);
+        l.table.avcodec_free_context(&context);
+    }
+    qCInfo(lcAudio) << "FFmpeg geladen in" << clock.elapsed() << "ms";
+    l.ready.store(&l.table, std::memory_order_release);
+    return &l.table;
+}
+
+void preloadFfmpeg() {
+    Loader& l = loader();
+    std::call_once(l.preloadOnce, [&l] {
+        l.preload = std::thread([&l] {
+            std::unique_lock lock(l.exitMutex);
+            if (l.exitWake.wait_for(lock, preloadDelay, [&l] { return l.exiting; })) return;
+            lock.unlock();
+            ffmpeg();
+        });
+    });
+}
+
+void setFfmpegFolder(const QString& folder) {
+    Loader& l = loader();
+    std::lock_guard lock(l.mutex);
+    l.folder = folder;
+    l.tried = false;
+    l.ready.store(nullptr, std::memory_order_release);
+}
