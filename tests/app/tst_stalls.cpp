@@ -3,6 +3,7 @@
 // refused in time with the usual message, and the window never freezes.
 #include "continuous/helpers.h"
 #include "singles/slotview.h"
+#include "support/notices.h"
 #include "support/stallingfolder.h"
 
 #include <QElapsedTimer>
@@ -100,8 +101,10 @@ void TestStalls::unreadableFileIsRefusedInTime() {
     TfrmMusik frm;
     frm.show();
     stick.releaseAfter(watchdogMs);
+    // What the operator's own action meets comes in a box, what an advance meets in a notice.
     QString seen;
-    acceptNextMessageBox(nullptr, &seen);
+    if (place != Place::NextSong) acceptNextMessageBox(nullptr, &seen);
+    NoticeWatcher notices;
     FreezeWatch watch;
     switch (place) {
     case Place::SlotFile:
@@ -118,7 +121,10 @@ void TestStalls::unreadableFileIsRefusedInTime() {
         QTRY_COMPARE_WITH_TIMEOUT(frm.SongIndex, 3, 5000);
         break;
     }
-    QTRY_COMPARE(seen, box.arg(unreadable));
+    if (place == Place::NextSong)
+        QTRY_COMPARE(notices.seen.value(0), "MP3: " + box.arg(unreadable));
+    else
+        QTRY_COMPARE(seen, box.arg(unreadable));
     if (place == Place::NextSong) {
         QCOMPARE(frm.MediaPlayer2->SourceName, b.path);
         VERIFY_STATE(frm, Player::Background);

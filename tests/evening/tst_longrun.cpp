@@ -107,10 +107,14 @@ void TestLongRun::fiveHundredAdvancesAndTwoHundredSingles() {
     for (const char* copy : {"xc1.mp3", "xc2.mp3", "xc3.mp3", "xc4.mp3"})
         QVERIFY(!folder.exists(copy));
     QVERIFY(folder.exists("temp.mp3"));
-    // No temporary leftovers; the play log's day file is no temporary one.
-    QStringList left = QDir(folder.path()).entryList(QDir::Files);
-    left.removeIf([](const QString& name) { return name.startsWith("Protokoll "); });
-    QCOMPARE(left, QStringList({"temp.mp3"}));
+    // No temporary leftovers; the play log's day file is no temporary one. The next song's
+    // copy is deleted on its own thread, a moment after the stop.
+    const auto left = [&folder] {
+        QStringList names = QDir(folder.path()).entryList(QDir::Files);
+        names.removeIf([](const QString& name) { return name.startsWith("Protokoll "); });
+        return names;
+    };
+    QTRY_COMPARE(left(), QStringList({"temp.mp3"}));
 
     const Resources end = resources();
     qInfo("after 50 advances: %.1f MB, %d threads, %d files; after %d advances and %d singles: "
