@@ -2,7 +2,7 @@
 #include "app/closequestion.h"
 
 #include "app/musik.h"
-#include "platform/mediaplayer.h"
+#include "audio/mediaplayer.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

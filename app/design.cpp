@@ -3,8 +3,8 @@
 #include "app/colors.h"
 #include "app/families.h"
 #include "app/musik.h"
+#include "audio/mediaplayer.h"
 #include "desk/keys.h"
-#include "platform/mediaplayer.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Program entry: the application titled "MP3", the log file, one copy per program folder, the
 // main window, the message loop.
 #include "app/musik.h"
+#include "audio/decode/ffmpegloader.h"
 #include "platform/application.h"
-#include "platform/ffmpegloader.h"
 #include "platform/log.h"
 #include "platform/signals.h"
 #include "platform/singleinstance.h"

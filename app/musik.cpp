@@ -3,12 +3,12 @@
 
 #include "app/closequestion.h"
 #include "app/families.h"
+#include "audio/mediaplayer.h"
 #include "continuous/nextcopy.h"
 #include "desk/desk.h"
 #include "mixing/ducking.h"
 #include "mixing/loudness.h"
 #include "platform/application.h"
-#include "platform/mediaplayer.h"
 #include "platform/pathbytes.h"
 #include "playlog/playlog.h"
 

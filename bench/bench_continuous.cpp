@@ -1,9 +1,9 @@
 // The advance gap of the continuous player: from the last sample of one song to the first of
 // the next, at the sound server's monitor, with 5 MB songs copied to "temp.mp3" each time.
 #include "app/musik.h"
+#include "audio/mediaplayer.h"
 #include "bigsong.h"
 #include "measure.h"
-#include "platform/mediaplayer.h"
 #include "support/audio_fixtures.h"
 #include "support/recorder.h"
 #include "support/testenv.h"

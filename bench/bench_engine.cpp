@@ -2,12 +2,12 @@
 // core busy, advances onto and clicks on two-hour files, CPU while idle and while a list plays
 // against mpg123, and the start after the output was released.
 #include "app/musik.h"
+#include "audio/audiooutput.h"
+#include "audio/decode/audiodecoder.h"
+#include "audio/mediaplayer.h"
 #include "bigsong.h"
 #include "measure.h"
-#include "platform/audiodecoder.h"
-#include "platform/audiooutput.h"
 #include "platform/mci.h"
-#include "platform/mediaplayer.h"
 #include "support/audio_fixtures.h"
 #include "support/engine_support.h"
 #include "support/recorder.h"

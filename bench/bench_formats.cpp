@@ -1,7 +1,7 @@
 // Measures every format on 10-minute files of the same music: the time Open takes, and the CPU
 // the player spends playing it through the sound server against mpg123 playing the MP3.
+#include "audio/mediaplayer.h"
 #include "measure.h"
-#include "platform/mediaplayer.h"
 #include "support/format_fixtures.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // Measures loudness measurement: seconds of audio measured per second of wall time for a
 // 10-minute MP3 of pink noise, beside the decoding alone as its reference.
-#include "platform/audiodecoder.h"
-#include "platform/loudnessmeter.h"
+#include "audio/decode/audiodecoder.h"
+#include "audio/loudnessmeter.h"
 #include "support/audio_fixtures.h"
 
 #include <QCoreApplication>

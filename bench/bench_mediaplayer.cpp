@@ -1,9 +1,9 @@
 // Measures the media player: start latency at the monitor, the gap when one song follows
 // another, CPU against mpg123, Open time of large files, memory with both players playing long
 // files, and length exactness.
+#include "audio/mediaplayer.h"
 #include "measure.h"
 #include "platform/files.h"
-#include "platform/mediaplayer.h"
 #include "support/audio_fixtures.h"
 #include "support/format_fixtures.h"
 #include "support/recorder.h"

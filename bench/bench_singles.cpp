@@ -2,8 +2,8 @@
 // first sample at the sound server's monitor, median of 20, beside the bare player's latency
 // for the same file in the same run.
 #include "app/musik.h"
+#include "audio/mediaplayer.h"
 #include "measure.h"
-#include "platform/mediaplayer.h"
 #include "support/audio_fixtures.h"
 #include "support/recorder.h"
 #include "support/testenv.h"

@@ -2,9 +2,9 @@
 // runs, once with no settings and once with two restored 10,000-entry lists; and the first M4A
 // played after a start, while FFmpeg loads beside the window.
 #include "app/musik.h"
+#include "audio/decode/ffmpegloader.h"
 #include "measure.h"
 #include "platform/application.h"
-#include "platform/ffmpegloader.h"
 #include "support/format_fixtures.h"
 #include "support/recorder.h"
 

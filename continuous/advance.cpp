@@ -2,21 +2,17 @@
 // wrap to the top of the list, and going on past a play that failed.
 #include "continuous/lists.h"
 
+#include "audio/mediaplayer.h"
 #include "continuous/nextcopy.h"
 #include "platform/application.h"
 #include "platform/boundedwait.h"
 #include "platform/exception.h"
 #include "platform/files.h"
 #include "platform/log.h"
-#include "platform/mediaplayer.h"
 #include "platform/notice.h"
 #include "platform/pathbytes.h"
 
 namespace {
-// The media player's code for a play that failed because the sound output went away (the
-// original device's hardware error); any other failure lies in the file.
-constexpr int outputFailed = 262;
-
 QString passedOverLine(const QString& song, const QString& cause) {
     return QString::fromUtf8("„%1“ (%2)").arg(readablePath(song), cause);
 }
@@ -106,7 +102,7 @@ void showFailure(TfrmMusik& frm, const QString& text) {
 // box says what happened; when every song of the list has failed in a row, the music stops.
 void goOnAfterFailure(TfrmMusik& frm) {
     MediaPlayer* player = frm.MediaPlayer2;
-    const bool outputLost = player->Error() == outputFailed;
+    const bool outputLost = player->Error() == PlayError::outputLost;
     const QString song = player->SourceName.isEmpty() ? player->FileName : player->SourceName;
     const QString failure =
         outputLost ? player->ErrorMessage() : passedOverLine(song, player->ErrorMessage());

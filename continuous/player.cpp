@@ -4,12 +4,12 @@
 
 #include "app/colors.h"
 #include "app/families.h"
+#include "audio/mediaplayer.h"
 #include "continuous/nextcopy.h"
 #include "platform/application.h"
 #include "platform/exception.h"
 #include "platform/files.h"
 #include "platform/log.h"
-#include "platform/mediaplayer.h"
 #include "platform/notice.h"
 #include "platform/pathbytes.h"
 

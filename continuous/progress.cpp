@@ -2,8 +2,8 @@
 #include "continuous/lists.h"
 
 #include "app/timetext.h"
+#include "audio/mediaplayer.h"
 #include "platform/mci.h"
-#include "platform/mediaplayer.h"
 
 void TfrmMusik::Timer2Timer(QObject*) {
     // A closed player has nothing to show; its zeros would only blank a stopped display.

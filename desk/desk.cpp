@@ -2,11 +2,11 @@
 #include "desk/desk.h"
 
 #include "app/families.h"
+#include "audio/mediaplayer.h"
 #include "desk/globalkeys.h"
 #include "desk/keys.h"
 #include "desk/missingfiles.h"
 #include "desk/stopall.h"
-#include "platform/mediaplayer.h"
 #include "platform/notice.h"
 
 #include <QShortcut>

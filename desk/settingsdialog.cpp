@@ -2,8 +2,8 @@
 #include "desk/settingsdialog.h"
 
 #include "app/musik.h"
+#include "audio/mediaplayer.h"
 #include "desk/globalkeys.h"
-#include "platform/mediaplayer.h"
 #include "platform/profilefile.h"
 
 #include <QCheckBox>

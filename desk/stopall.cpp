@@ -2,7 +2,7 @@
 #include "desk/stopall.h"
 
 #include "app/musik.h"
-#include "platform/mediaplayer.h"
+#include "audio/mediaplayer.h"
 
 void stopAll(TfrmMusik& frm) {
     frm.btnStopEroeffnungClick(&frm);

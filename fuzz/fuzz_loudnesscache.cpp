@@ -1,7 +1,7 @@
 // Fuzzes the loudness cache's reader: any bytes must read without a crash, and whatever it
 // keeps must be a loudness a real file can have, which matching never raises past its cap.
 #include "mixing/loudness.h"
-#include "platform/loudnesscache.h"
+#include "mixing/loudnesscache.h"
 
 #include <cmath>
 #include <cstddef>

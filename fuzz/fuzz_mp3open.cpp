@@ -1,9 +1,9 @@
 // Fuzzes opening and decoding an audio file of any format: any bytes must either open with a
 // sane length and decode without overrunning it, or raise the player's error; never crash or
 // hang.
-#include "platform/audiodecoder.h"
+#include "audio/decode/audiodecoder.h"
+#include "audio/mediaplayer.h"
 #include "platform/exception.h"
-#include "platform/mediaplayer.h"
 
 #include <QCoreApplication>
 #include <QFile>

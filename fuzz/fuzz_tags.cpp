@@ -1,6 +1,6 @@
 // Fuzzes the tag reader: any bytes, read as an MP3 and as any other format, must give a title
 // and tags the operator can read: no NUL, no padding around them, never a crash or a hang.
-#include "platform/tags.h"
+#include "audio/tags.h"
 
 #include <QFile>
 #include <cstddef>

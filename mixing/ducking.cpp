@@ -2,8 +2,8 @@
 #include "mixing/ducking.h"
 
 #include "app/musik.h"
+#include "audio/mediaplayer.h"
 #include "platform/log.h"
-#include "platform/mediaplayer.h"
 
 Ducking::Ducking(TfrmMusik& frm) : QObject(&frm), frm(frm), music(frm.MediaPlayer2) {
     connect(frm.MediaPlayer1, &MediaPlayer::playStarted, this, &Ducking::titleStarted);

@@ -2,9 +2,9 @@
 #include "mixing/loudness.h"
 
 #include "app/musik.h"
+#include "audio/mediaplayer.h"
 #include "platform/application.h"
 #include "platform/log.h"
-#include "platform/mediaplayer.h"
 
 #include <QMetaObject>
 

@@ -3,8 +3,8 @@
 // the strip of the playing title or song shows that gain.
 #pragma once
 
-#include "platform/loudnesscache.h"
-#include "platform/loudnessmeter.h"
+#include "audio/loudnessmeter.h"
+#include "mixing/loudnesscache.h"
 
 #include <QDateTime>
 #include <QObject>

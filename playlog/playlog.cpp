@@ -2,11 +2,11 @@
 // appends each row to the file of the day its title began.
 #include "playlog/playlog.h"
 
+#include "audio/mediaplayer.h"
+#include "audio/tags.h"
 #include "platform/application.h"
 #include "platform/log.h"
-#include "platform/mediaplayer.h"
 #include "platform/notice.h"
-#include "platform/tags.h"
 #include "playlog/playlogfile.h"
 
 #include <condition_variable>

@@ -1,8 +1,8 @@
 // A playing single title's progress and remaining time, its end, and its volume.
 #include "app/timetext.h"
+#include "audio/mediaplayer.h"
 #include "platform/application.h"
 #include "platform/mci.h"
-#include "platform/mediaplayer.h"
 #include "platform/notice.h"
 #include "singles/slots.h"
 

@@ -3,12 +3,12 @@
 
 #include "app/colors.h"
 #include "app/families.h"
+#include "audio/mediaplayer.h"
 #include "platform/application.h"
 #include "platform/boundedwait.h"
 #include "platform/exception.h"
 #include "platform/files.h"
 #include "platform/log.h"
-#include "platform/mediaplayer.h"
 #include "platform/notice.h"
 #include "platform/pathbytes.h"
 

@@ -1,7 +1,7 @@
 // Renders the window offscreen in its characteristic states and writes one PNG for each into
 // the folder named on the command line.
 #include "app/musik.h"
-#include "platform/mediaplayer.h"
+#include "audio/mediaplayer.h"
 #include "support/audio_fixtures.h"
 #include "support/testenv.h"
 

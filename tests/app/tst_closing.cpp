@@ -4,7 +4,7 @@
 // end close at once.
 #include "app/closequestion.h"
 #include "app/musik.h"
-#include "platform/mediaplayer.h"
+#include "audio/mediaplayer.h"
 #include "support/audio_fixtures.h"
 #include "support/testenv.h"
 

@@ -2,8 +2,8 @@
 // played, while a box waits for the operator and while a start waits for a file that stalls:
 // the settings are saved and it ends at once.
 #include "app/musik.h"
+#include "audio/mediaplayer.h"
 #include "continuous/lists.h"
-#include "platform/mediaplayer.h"
 #include "platform/signals.h"
 #include "support/audio_fixtures.h"
 #include "support/stallingfolder.h"

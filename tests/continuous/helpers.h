@@ -3,8 +3,8 @@
 #pragma once
 
 #include "app/musik.h"
+#include "audio/mediaplayer.h"
 #include "continuous/lists.h"
-#include "platform/mediaplayer.h"
 #include "support/audio_fixtures.h"
 #include "support/testenv.h"
 

@@ -294,12 +294,14 @@ void TestAdvance::bothPlayersSoundAtTheirOwnLevels() {
     QVERIFY2(qAbs(r.level(1100, a, b) - 0.15) < 0.03,
              qPrintable(QString::number(r.level(1100, a, b))));
 
-    // The slider changes the playing song at once and leaves the single title alone.
+    // The slider changes the playing song at once and leaves the single title alone. The
+    // lists' output is two 93 ms periods ahead of the monitor, so the new level is judged
+    // after those.
     const int64_t moved = rec.now();
     frm.TrackBarPlayer2->setValue(200);
-    QTRY_VERIFY(rec.frames() > moved + Recorder::toFrames(500));
+    QTRY_VERIFY(rec.frames() > moved + Recorder::toFrames(700));
     r = rec.recording();
-    const int64_t c = moved + Recorder::toFrames(100), d = moved + Recorder::toFrames(450);
+    const int64_t c = moved + Recorder::toFrames(300), d = moved + Recorder::toFrames(650);
     QVERIFY2(qAbs(r.level(440, c, d) - 0.1) < 0.02,
              qPrintable(QString::number(r.level(440, c, d))));
     QVERIFY2(qAbs(r.level(1100, c, d) - 0.15) < 0.03,

@@ -2,7 +2,7 @@
 // started by double-click and advancing, the winners' fanfare on top of it, its end leaving
 // the background music alone, the switch to the break list, and Stop.
 #include "app/musik.h"
-#include "platform/mediaplayer.h"
+#include "audio/mediaplayer.h"
 #include "support/audio_fixtures.h"
 #include "support/recorder.h"
 #include "support/testenv.h"

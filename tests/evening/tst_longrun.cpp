@@ -2,7 +2,7 @@
 // titles play on top. Memory, open files and threads stay flat, the copies are cleaned up,
 // and the list player's index and selection stay right.
 #include "app/musik.h"
-#include "platform/mediaplayer.h"
+#include "audio/mediaplayer.h"
 #include "support/audio_fixtures.h"
 #include "support/testenv.h"
 

@@ -1,6 +1,6 @@
 // The loudness cache file: what is stored comes back after a restart, a damaged file costs
 // only what cannot be read and is written whole again, and a changed file is not found.
-#include "platform/loudnesscache.h"
+#include "mixing/loudnesscache.h"
 #include "support/smalldisk.h"
 #include "support/testenv.h"
 

@@ -1,7 +1,7 @@
 // Measuring loudness: the fixtures read what they were made at, a silent or broken file says
 // so instead of passing for a number, and the queue takes a playing file first and can be
 // dropped mid-file.
-#include "platform/loudnessmeter.h"
+#include "audio/loudnessmeter.h"
 #include "support/loudness_fixtures.h"
 #include "support/testenv.h"
 

@@ -2,8 +2,8 @@
 // sound server: the rows, their order, players, tags and durations; midnight; the night the
 // clocks go back; the setting; a day file that cannot be written.
 #include "app/musik.h"
+#include "audio/mediaplayer.h"
 #include "csv.h"
-#include "platform/mediaplayer.h"
 #include "playlog/playlog.h"
 #include "support/audio_fixtures.h"
 #include "support/notices.h"

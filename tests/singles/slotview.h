@@ -4,7 +4,7 @@
 
 #include "app/families.h"
 #include "app/musik.h"
-#include "platform/mediaplayer.h"
+#include "audio/mediaplayer.h"
 #include "support/testenv.h"
 
 #include <QMessageBox>

@@ -2,7 +2,7 @@
 // notice closes the player, opens the next song and plays it.
 #pragma once
 
-#include "platform/mediaplayer.h"
+#include "audio/mediaplayer.h"
 #include "support/audio_fixtures.h"
 
 #include <QObject>

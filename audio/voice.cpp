@@ -1,6 +1,6 @@
 // One play of a file: decoding into its ring on the decoder thread, and its share of the mix,
 // with the file gain and the fade, in the audio callback.
-#include "platform/voice.h"
+#include "audio/voice.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // Converts a decoder's frames to 44.1 kHz stereo float and cuts them at the file's exact
 // length, for every format alike.
-#include "platform/decoders.h"
+#include "audio/decode/decoders.h"
 
 #include <algorithm>
 

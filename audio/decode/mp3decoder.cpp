@@ -1,6 +1,6 @@
 // The MP3 decoder behind the media player: opening with the exact length (a full scan when
 // the encoder left no gapless tag), decoding on past damaged frames, rewinding.
-#include "platform/decoders.h"
+#include "audio/decode/decoders.h"
 #include "platform/log.h"
 #include "platform/pathbytes.h"
 

@@ -1,7 +1,7 @@
 // Opens a file with the decoder its content calls for, whatever its name says; only regular
 // files are read, so a pipe or a device can never block or feed the player forever.
-#include "platform/audiodecoder.h"
-#include "platform/decoders.h"
+#include "audio/decode/audiodecoder.h"
+#include "audio/decode/decoders.h"
 #include "platform/pathbytes.h"
 
 #include <QByteArray>

@@ -1,8 +1,8 @@
 // The media player against its contract: exact lengths, one notice per play, open errors,
 // the volume command; then what the sound server really played.
+#include "audio/mediaplayer.h"
 #include "platform/exception.h"
 #include "platform/mci.h"
-#include "platform/mediaplayer.h"
 #include "support/audio_fixtures.h"
 #include "support/recorder.h"
 #include "support/testenv.h"

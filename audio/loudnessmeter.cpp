@@ -1,8 +1,8 @@
 // Loudness measurement: the file decoded to the players' output format and fed to libebur128,
 // one file at a time on a low-priority thread whose results come back as queued calls.
-#include "platform/loudnessmeter.h"
+#include "audio/loudnessmeter.h"
 
-#include "platform/audiodecoder.h"
+#include "audio/decode/audiodecoder.h"
 
 #include <QThreadPool>
 #include <ebur128.h>

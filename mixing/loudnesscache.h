@@ -2,7 +2,7 @@
 // keyed by path, size and modification time, so that each version of a file is measured once.
 #pragma once
 
-#include "platform/loudnessmeter.h"
+#include "audio/loudnessmeter.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -5,7 +5,7 @@
 // once, long where fewer wake-ups matter more. The callback mixes the plays of a list that the
 // decoder thread publishes through one atomic pointer; what leaves the list is freed once the
 // callback has moved past it, so the callback takes no lock.
-#include "platform/audiooutput.h"
+#include "audio/audiooutput.h"
 
 #include "platform/log.h"
 
@@ -259,7 +259,7 @@ void AudioOutput::run() {
             const Opened opened = openDevice(wanted);
             if (!opened.error.isEmpty()) {
                 qCWarning(lcAudio).noquote() << "Keine Audioausgabe:" << opened.error;
-                failAll(errorHardware,
+                failAll(PlayError::outputLost,
                         tr("Die Audioausgabe kann nicht geöffnet werden: %1").arg(opened.error));
             } else if (!opened.fellBack) {
                 reportedMissing.clear();
@@ -309,7 +309,7 @@ void AudioOutput::arrive(std::vector<std::shared_ptr<Voice>> arrived, const QStr
         v->decode(chunk.data(), decodeFrames, error);
         if (!error.isEmpty() && v->claimEnd())
             listener.ended(
-                v, errorDecode,
+                v, PlayError::undecodable,
                 tr("Die Datei %1 kann nicht gespielt werden: %2").arg(v->info.source, error));
         error.clear();
         voices.push_back(std::move(v));
@@ -415,7 +415,7 @@ void AudioOutput::watchDevice(const QString& wanted) {
     const Opened opened = openDevice(wanted);
     if (!opened.error.isEmpty()) {
         qCWarning(lcAudio).noquote() << "Keine Audioausgabe:" << opened.error;
-        failAll(errorHardware, lostOutputMessage());
+        failAll(PlayError::outputLost, lostOutputMessage());
     } else if (opened.fellBack) {
         reportedMissing = wanted;
         report(tr("Das Ausgabegerät „%1“ ist ausgefallen. Die Musik läuft über die "
@@ -442,7 +442,7 @@ void AudioOutput::decodeAll() {
         if (!error.isEmpty()) {
             qCWarning(lcAudio).noquote() << "Dekodierfehler in" << next->info.source << error;
             if (owner->claimEnd())
-                listener.ended(owner, errorDecode,
+                listener.ended(owner, PlayError::undecodable,
                                tr("Die Datei %1 kann nicht gespielt werden: %2")
                                    .arg(owner->info.source, error));
             error.clear();

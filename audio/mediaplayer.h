@@ -3,22 +3,14 @@
 // thread and returns without waiting on decoding, file reading or the sound device.
 #pragma once
 
-#include <QDateTime>
+#include "audio/playinfo.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
-
-// One play as listeners above the players see it (ducking, the play log).
-struct PlayInfo {
-    QString source;      // the operator's file (SourceName, else FileName)
-    QString caption;     // SourceCaption at the play's start
-    QDateTime started;   // wall clock at Play
-    int heardMs = 0;     // at its end: how much of it sounded
-    bool failed = false; // at its end: it failed (undecodable data, output lost)
-};
 
 class MediaPlayer : public QObject {
     Q_OBJECT

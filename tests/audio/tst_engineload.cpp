@@ -2,7 +2,7 @@
 // each other without a gap, and a single title on top sounds at its slider's level without
 // disturbing the list's.
 #include "app/musik.h"
-#include "platform/mediaplayer.h"
+#include "audio/mediaplayer.h"
 #include "support/audio_fixtures.h"
 #include "support/engine_support.h"
 #include "support/recorder.h"

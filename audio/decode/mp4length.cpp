@@ -1,6 +1,6 @@
 // The exact length of an M4A file's audio track from its boxes: the track's duration less the
 // encoder delay its edit list skips, where the edit list itself is rounded to the movie's clock.
-#include "platform/decoders.h"
+#include "audio/decode/decoders.h"
 #include "platform/pathbytes.h"
 
 #include <QFile>

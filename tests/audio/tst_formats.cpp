@@ -1,10 +1,10 @@
 // Every format the players decode, counted and heard: exact lengths, the tone at the monitor,
 // gapless joins between formats, content before name, FFmpeg loaded only for the formats that
 // need it, and damaged, cut, undecodable and special files that must neither hang nor crash.
-#include "platform/audiodecoder.h"
+#include "audio/decode/audiodecoder.h"
+#include "audio/decode/ffmpegloader.h"
+#include "audio/mediaplayer.h"
 #include "platform/exception.h"
-#include "platform/ffmpegloader.h"
-#include "platform/mediaplayer.h"
 #include "support/format_fixtures.h"
 #include "support/playinturn.h"
 #include "support/recorder.h"

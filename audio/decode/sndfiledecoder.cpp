@@ -1,6 +1,6 @@
 // WAV (integer and float PCM), Ogg Vorbis and Opus through libsndfile, with their exact
 // lengths; more than two channels are mixed down to stereo here.
-#include "platform/decoders.h"
+#include "audio/decode/decoders.h"
 #include "platform/log.h"
 #include "platform/pathbytes.h"
 

@@ -1,8 +1,8 @@
 // The engine's sample path as heard at the sound server: a Stop that fades, a Play during a
 // fade, the ramped extra gains and their bounds, the limiter, and the output released when idle
 // and back on the next Play.
-#include "platform/audiooutput.h"
-#include "platform/mediaplayer.h"
+#include "audio/audiooutput.h"
+#include "audio/mediaplayer.h"
 #include "support/audio_fixtures.h"
 #include "support/engine_support.h"
 #include "support/recorder.h"

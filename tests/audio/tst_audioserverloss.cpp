@@ -1,7 +1,7 @@
 // The sound server going away mid-play: both players report a failed play with a German
 // message, nothing hangs, and both play again once a server is back. The suite runs its own
 // server so that killing it disturbs no other suite.
-#include "platform/mediaplayer.h"
+#include "audio/mediaplayer.h"
 #include "support/audio_fixtures.h"
 #include "support/privateserver.h"
 #include "support/testenv.h"

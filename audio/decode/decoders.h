@@ -2,7 +2,7 @@
 // the output format, the cut at the exact length, and one wording for data that cannot be read.
 #pragma once
 
-#include "platform/audiodecoder.h"
+#include "audio/decode/audiodecoder.h"
 
 #include <QString>
 #include <SDL.h>

@@ -3,7 +3,7 @@
 // The GUI thread only hands plays over and sets atomics; it never waits on either thread.
 #pragma once
 
-#include "platform/voice.h"
+#include "audio/voice.h"
 
 #include <QString>
 #include <QStringList>
@@ -40,9 +40,6 @@ private:
 class AudioOutput {
 public:
     static constexpr int rate = AudioDecoder::outRate;
-    // Error codes of a failed play, in the range the original device used.
-    static constexpr int errorHardware = 262;
-    static constexpr int errorDecode = 278;
     // An output with nothing to play is released after this long.
     static constexpr int idleReleaseMs = 3000;
     // Frames per period unless the player asks otherwise: 23 ms keeps busy machines clear of

@@ -3,8 +3,8 @@
 // vanishing mid-song falls back to the default with a notice and a mark on the player's bar,
 // the music goes on, and it returns to the device as soon as the device is back.
 #include "app/musik.h"
+#include "audio/mediaplayer.h"
 #include "desk/desk.h"
-#include "platform/mediaplayer.h"
 #include "support/audio_fixtures.h"
 #include "support/engine_support.h"
 #include "support/notices.h"

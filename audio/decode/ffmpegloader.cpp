@@ -1,6 +1,6 @@
 // Loads FFmpeg's four libraries by the major versions of the headers the program was built with
 // and resolves the functions it calls, once, on whichever thread asks first.
-#include "platform/ffmpegloader.h"
+#include "audio/decode/ffmpegloader.h"
 #include "platform/log.h"
 
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // FLAC, M4A/AAC and other Ogg streams through libavformat and libavcodec: exact lengths (the
 // AAC encoder's delay skipped, its padding cut), and decoding on past damaged packets.
-#include "platform/decoders.h"
-#include "platform/ffmpegloader.h"
+#include "audio/decode/decoders.h"
+#include "audio/decode/ffmpegloader.h"
 #include "platform/log.h"
 #include "platform/pathbytes.h"
 

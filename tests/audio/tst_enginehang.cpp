@@ -1,7 +1,7 @@
 // A sound server that hangs or dies: no call of the player waits for it, the play goes on once
 // it answers again, and a dead server is reported as the sound output's failure, not the file's.
 // The suite runs its own server, so that stopping it disturbs no other suite.
-#include "platform/mediaplayer.h"
+#include "audio/mediaplayer.h"
 #include "support/audio_fixtures.h"
 #include "support/engine_support.h"
 #include "support/privateserver.h"

@@ -1,7 +1,7 @@
 // Title, artist and composer as the play log reads them: ID3v2 with its TCOM frame (as lame
 // and ffmpeg write it, terminators included), ID3v1, Vorbis comments through libavformat, and
 // the file name where a file has no title.
-#include "platform/tags.h"
+#include "audio/tags.h"
 #include "support/tagged_fixtures.h"
 
 #include <QDir>

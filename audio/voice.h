@@ -3,9 +3,9 @@
 // play has its own, so a fading or finishing play sounds on under the next one untouched.
 #pragma once
 
-#include "platform/audiodecoder.h"
-#include "platform/audioring.h"
-#include "platform/mediaplayer.h"
+#include "audio/audioring.h"
+#include "audio/decode/audiodecoder.h"
+#include "audio/playinfo.h"
 
 #include <atomic>
 #include <cstdint>

@@ -4,16 +4,16 @@
 // waits on decoding, reading or the sound device. A stopped voice fades on detached; a voice
 // started after a natural end begins with the last frame of the one before. Ends reach the GUI
 // thread as posted events: playEnded for every play, OnNotify once per Play that asked for it.
-#include "platform/mediaplayer.h"
+#include "audio/mediaplayer.h"
 
+#include "audio/audiooutput.h"
+#include "audio/voice.h"
 #include "platform/audiodevices.h"
-#include "platform/audiooutput.h"
 #include "platform/boundedwait.h"
 #include "platform/exception.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/pathbytes.h"
-#include "platform/voice.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -209,7 +209,7 @@ void MediaPlayer::Open() {
         cause = stalledCause();
     }
     if (!decoder) {
-        d->error = AudioOutput::errorDecode;
+        d->error = PlayError::undecodable;
         d->errorMessage =
             tr("Die Datei %1 kann nicht geöffnet werden: %2").arg(readablePath(name), cause);
         d->notifyOverride.reset();
@@ -240,7 +240,7 @@ void MediaPlayer::Play() {
     const bool wantNotice = d->notifyOverride.value_or(true);
     d->notifyOverride.reset();
     if (!d->isOpen)
-        return d->playFailed(wantNotice, AudioOutput::errorHardware,
+        return d->playFailed(wantNotice, PlayError::outputLost,
                              tr("Es ist keine Datei geöffnet"));
     // A running play is superseded and cut.
     if (d->current && !d->current->ended() && !d->stopped) {

@@ -1,6 +1,6 @@
 // The loudness cache file: a header line, then one line per file with its size, modification
 // time, integrated loudness, true peak and path, tab-separated, the path last and in UTF-8.
-#include "platform/loudnesscache.h"
+#include "mixing/loudnesscache.h"
 
 #include "platform/exception.h"
 #include "platform/files.h"

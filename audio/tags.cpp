@@ -1,7 +1,7 @@
 // Tag reading: libmpg123 for MP3 (ID3v2 first, ID3v1 where a frame is missing), libavformat's
 // metadata dictionary for the other formats.
-#include "platform/tags.h"
-#include "platform/ffmpegloader.h"
+#include "audio/tags.h"
+#include "audio/decode/ffmpegloader.h"
 #include "platform/pathbytes.h"
 
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // What the sound server really played: the right tone at the right level and speed, two
 // players at once, silence right after Stop, no gap from a blocked GUI thread, and the tail
 // of a finished song sounding on into the next.
+#include "audio/mediaplayer.h"
 #include "platform/mci.h"
-#include "platform/mediaplayer.h"
 #include "support/audio_fixtures.h"
 #include "support/playinturn.h"
 #include "support/recorder.h"
