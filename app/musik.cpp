@@ -31,7 +31,10 @@ TfrmMusik::TfrmMusik(QWidget* parent) : QWidget(parent) {
     OpenDialog1->setInitialDir(Application::programFolder());
     nextCopy = new NextCopy(Application::programFolder() + "naechster.mp3", this);
     desk = new Desk(*this);
-    new Ducking(*this);
+    auto* ducking = new Ducking(MediaPlayer1, MediaPlayer2, this);
+    ducking->setDepthDb(options.duckDb);
+    connect(this, &TfrmMusik::optionsChanged, ducking,
+            [this, ducking] { ducking->setDepthDb(options.duckDb); });
     new LoudnessMatching(*this);
     closeQuestion = new CloseQuestion(*this);
 }

@@ -144,8 +144,9 @@ std::shared_ptr<AudioOutput> AudioOutput::create(Listener listener) {
 
 AudioOutput::AudioOutput(Listener listener)
     : listener(std::move(listener)), duckRequest(packGain(0, duckGainCapDb, 0)),
-      leadFrames(int64_t(rate) * 100 / 1000), chunk(decodeFrames * outChannels),
-      lastDuck(duckRequest.load()) {}
+      leadFrames(int64_t(rate) * 100 / 1000), chunk(decodeFrames * outChannels) {
+    duck.take(duckRequest.load());
+}
 
 AudioOutput::~AudioOutput() {
     {
@@ -553,14 +554,7 @@ void AudioOutput::fill(float* out, int frames) {
     frames = std::min(frames, int(gains.size()));
     ++cycle;
     const float target = volume.load(std::memory_order_relaxed);
-    const uint64_t duckNow = duckRequest.load(std::memory_order_relaxed);
-    if (duckNow != lastDuck) {
-        lastDuck = duckNow;
-        float to = 1;
-        int ramp = 0;
-        unpackGain(duckNow, to, ramp);
-        duck.moveTo(to, ramp);
-    }
+    duck.take(duckRequest.load(std::memory_order_relaxed));
     // Sound that follows silence starts at its gains: a jump there cannot click, and music that
     // starts under a title is lowered from its first sample.
     if (silentBefore) {

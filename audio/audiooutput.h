@@ -163,7 +163,6 @@ private:
     uint64_t cycle = 0;
     float volumeGain = 1;
     GainRamp duck;
-    uint64_t lastDuck;
     float limiterGain = 1;
     bool silentBefore = true;
 

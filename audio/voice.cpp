@@ -29,21 +29,21 @@ uint64_t packGain(double db, double maxDb, int rampFrames) {
     return uint64_t(bits) << 32 | uint32_t(std::max(0, rampFrames));
 }
 
-void unpackGain(uint64_t packed, float& gain, int& rampFrames) {
-    const uint32_t bits = uint32_t(packed >> 32);
-    std::memcpy(&gain, &bits, sizeof gain);
-    rampFrames = int(uint32_t(packed));
+void GainRamp::take(uint64_t request) {
+    if (request == taken) return;
+    taken = request;
+    const uint32_t bits = uint32_t(request >> 32);
+    float to = 1;
+    std::memcpy(&to, &bits, sizeof to);
+    moveTo(to, int(uint32_t(request)));
 }
 
 Voice::Voice(std::unique_ptr<AudioDecoder> decoder, QString path, int ringFrames, double fileDb,
              PlayInfo info, bool notify, std::shared_ptr<Voice> follows)
     : path(std::move(path)), info(std::move(info)), notify(notify), decoder(std::move(decoder)),
       ring(ringFrames), followed(follows.get()), followedHold(std::move(follows)),
-      fileGainRequest(packGain(fileDb, fileGainCapDb, 0)), lastFileGain(fileGainRequest.load()) {
-    float gain = 1;
-    int ramp = 0;
-    unpackGain(lastFileGain, gain, ramp);
-    fileGain.moveTo(gain, 0);
+      fileGainRequest(packGain(fileDb, fileGainCapDb, 0)) {
+    fileGain.take(fileGainRequest.load());
 }
 
 void Voice::stop(int frames) {
@@ -130,14 +130,7 @@ void Voice::mix(float* out, const float* gains, int frames, float* scratch, uint
         if (followed && followed->isSilent && followed->silentCycle == cycle)
             from = followed->silentAt;
     }
-    const uint64_t gainRequest = fileGainRequest.load(std::memory_order_relaxed);
-    if (gainRequest != lastFileGain) {
-        lastFileGain = gainRequest;
-        float to = 1;
-        int ramp = 0;
-        unpackGain(gainRequest, to, ramp);
-        fileGain.moveTo(to, ramp);
-    }
+    fileGain.take(fileGainRequest.load(std::memory_order_relaxed));
     if (stop != lastStop) {
         if (lastStop == 0) heldGain = std::numeric_limits<float>::max();
         lastStop = stop;

@@ -16,6 +16,8 @@
 class GainRamp {
 public:
     void moveTo(float to, int frames);
+    // Moves to a request made by packGain, once per new request.
+    void take(uint64_t request);
     float next() {
         if (left > 0) {
             gain *= factor;
@@ -33,6 +35,7 @@ public:
 private:
     float gain = 1, target = 1, factor = 1;
     int left = 0;
+    uint64_t taken = ~uint64_t(0);
 };
 
 // The engine's bounds for every gain in dB: a file is raised by at most 12 dB, the player's own
@@ -46,7 +49,6 @@ double boundedDb(double db, double maxDb);
 // A gain in dB, held to its bounds, and the frames to ramp to it, packed in one word so that a
 // request crosses threads whole.
 uint64_t packGain(double db, double maxDb, int rampFrames);
-void unpackGain(uint64_t packed, float& gain, int& rampFrames);
 
 class Voice {
 public:
@@ -121,7 +123,6 @@ private:
 
     // Audio callback only.
     GainRamp fileGain;
-    uint64_t lastFileGain;
     int lastStop = 0;
     float envelope = 1, fadeStep = 0;
     float heldGain = 1; // while fading: the lowest player gain since the stop

@@ -1,14 +1,18 @@
 // Ducking of the continuous player under a single title.
 #include "mixing/ducking.h"
 
-#include "app/musik.h"
 #include "audio/mediaplayer.h"
 #include "platform/log.h"
 
-Ducking::Ducking(TfrmMusik& frm) : QObject(&frm), frm(frm), music(frm.MediaPlayer2) {
-    connect(frm.MediaPlayer1, &MediaPlayer::playStarted, this, &Ducking::titleStarted);
-    connect(frm.MediaPlayer1, &MediaPlayer::playEnded, this, &Ducking::titleEnded);
-    connect(&frm, &TfrmMusik::optionsChanged, this, &Ducking::apply);
+Ducking::Ducking(MediaPlayer* titles, MediaPlayer* music, QObject* parent)
+    : QObject(parent), music(music) {
+    connect(titles, &MediaPlayer::playStarted, this, &Ducking::titleStarted);
+    connect(titles, &MediaPlayer::playEnded, this, &Ducking::titleEnded);
+}
+
+void Ducking::setDepthDb(int db) {
+    depthDb = db;
+    apply();
 }
 
 void Ducking::titleStarted(const PlayInfo& info) {
@@ -25,7 +29,7 @@ void Ducking::titleEnded(const PlayInfo& info) {
 }
 
 void Ducking::apply() {
-    const double wanted = titleSounds ? -double(frm.options.duckDb) : 0.0;
+    const double wanted = titleSounds ? -double(depthDb) : 0.0;
     if (wanted == appliedDb) return;
     const int rampMs = wanted < appliedDb ? downMs : upMs;
     qCDebug(lcMixing) << "Hintergrund" << wanted << "dB über" << rampMs << "ms";

@@ -7,7 +7,6 @@
 #include <QObject>
 
 class MediaPlayer;
-class TfrmMusik;
 struct PlayInfo;
 
 class Ducking : public QObject {
@@ -18,8 +17,10 @@ public:
     static constexpr int downMs = 300;
     static constexpr int upMs = 1000;
 
-    // Follows frm.options.duckDb from now on.
-    explicit Ducking(TfrmMusik& frm);
+    // Lowers `music` while a play of `titles` sounds; off until setDepthDb.
+    Ducking(MediaPlayer* titles, MediaPlayer* music, QObject* parent);
+    // How far the music is lowered, dB (0: not at all); a change applies at once.
+    void setDepthDb(int db);
 
 private:
     void titleStarted(const PlayInfo& info);
@@ -27,8 +28,8 @@ private:
     // Brings the continuous player to the gain that the title and the setting call for.
     void apply();
 
-    TfrmMusik& frm;
     MediaPlayer* music;
+    int depthDb = 0;
     bool titleSounds = false;
     QDateTime titleStart; // tells the sounding title's end from a superseded one's
     double appliedDb = 0;
