@@ -4,6 +4,8 @@
 #include "app/closequestion.h"
 #include "app/families.h"
 #include "audio/mediaplayer.h"
+#include "commands/commands.h"
+#include "commands/showview.h"
 #include "continuous/nextcopy.h"
 #include "desk/desk.h"
 #include "mixing/ducking.h"
@@ -30,6 +32,8 @@ TfrmMusik::TfrmMusik(QWidget* parent) : QWidget(parent) {
     SaveDialog1->setInitialDir(Application::programFolder());
     OpenDialog1->setInitialDir(Application::programFolder());
     nextCopy = new NextCopy(Application::programFolder() + "naechster.mp3", this);
+    commands = new Commands(*this);
+    showView = new ShowView(*this);
     desk = new Desk(*this);
     auto* ducking = new Ducking(MediaPlayer1, MediaPlayer2, this);
     ducking->setDepthDb(options.duckDb);

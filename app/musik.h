@@ -20,6 +20,8 @@ class PlayLog;
 class Desk;
 class NextCopy;
 class CloseQuestion;
+class Commands;
+class ShowView;
 
 class TfrmMusik : public QWidget {
     Q_OBJECT
@@ -141,6 +143,9 @@ public:
     PlayLog* playLog;
     // Keys, global keys and the options the players take (desk/).
     Desk* desk = nullptr;
+    // Every operator action as a named command, and the view of the show (commands/).
+    Commands* commands = nullptr;
+    ShowView* showView = nullptr;
 
     // Writes all eight settings.
     void EinstellungenSpeichern();

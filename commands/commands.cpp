@@ -14,10 +14,14 @@
 namespace {
 const char* triggerName(Trigger from) {
     switch (from) {
-    case Trigger::Window: return "Fenster";
-    case Trigger::Global: return "global";
-    case Trigger::Osc: return "OSC";
-    case Trigger::Remote: return "Fernbedienung";
+    case Trigger::Window:
+        return "Fenster";
+    case Trigger::Global:
+        return "global";
+    case Trigger::Osc:
+        return "OSC";
+    case Trigger::Remote:
+        return "Fernbedienung";
     }
     return "";
 }
@@ -66,16 +70,26 @@ void Commands::carryOut(Command command) {
     case Command::StartEinritt:
     case Command::StartSieger:
     case Command::StartEhrenrunde: {
-        const SlotRow& row = slotRows[static_cast<size_t>(command) -
-                                     static_cast<size_t>(Command::StartEroeffnung)];
+        const SlotRow& row =
+            slotRows[static_cast<size_t>(command) - static_cast<size_t>(Command::StartEroeffnung)];
         (frm.*row.restart)(&frm);
         break;
     }
-    case Command::StopSingles: frm.btnStopEroeffnungClick(&frm); break;
-    case Command::StopAll: stopAll(frm); break;
-    case Command::StartHintergrund: clickIfEnabled(frm, listRows[0]); break;
-    case Command::StartPausen: clickIfEnabled(frm, listRows[1]); break;
-    case Command::StopMusic: frm.btnMediaplayer2StopClick(&frm); break;
+    case Command::StopSingles:
+        frm.btnStopEroeffnungClick(&frm);
+        break;
+    case Command::StopAll:
+        stopAll(frm);
+        break;
+    case Command::StartHintergrund:
+        clickIfEnabled(frm, listRows[0]);
+        break;
+    case Command::StartPausen:
+        clickIfEnabled(frm, listRows[1]);
+        break;
+    case Command::StopMusic:
+        frm.btnMediaplayer2StopClick(&frm);
+        break;
     }
 }
 

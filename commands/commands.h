@@ -15,7 +15,7 @@ enum class Command {
     StartSieger,
     StartEhrenrunde,
     StopSingles,
-    StopAll, // both players
+    StopAll,          // both players
     StartHintergrund, // as the list's Play button: a list that plays is not restarted
     StartPausen,
     StopMusic,
