@@ -9,7 +9,6 @@
 #include "continuous/nextcopy.h"
 #include "desk/desk.h"
 #include "mixing/ducking.h"
-#include "mixing/loudness.h"
 #include "platform/application.h"
 #include "platform/pathbytes.h"
 #include "playlog/playlog.h"
@@ -39,7 +38,7 @@ TfrmMusik::TfrmMusik(QWidget* parent) : QWidget(parent) {
     ducking->setDepthDb(options.duckDb);
     connect(this, &TfrmMusik::optionsChanged, ducking,
             [this, ducking] { ducking->setDepthDb(options.duckDb); });
-    new LoudnessMatching(*this);
+    wireLoudness();
     closeQuestion = new CloseQuestion(*this);
 }
 

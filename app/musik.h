@@ -223,6 +223,8 @@ private:
     void readSettings();
     // Restores both lists from the files their path fields name (playlists/).
     void restoreLists();
+    // Loudness matching, its gain on the strips and the files it measures (app/).
+    void wireLoudness();
 
     // continuous/
     // Songs that advances passed over and named in a box since the last start: each is named

@@ -90,7 +90,8 @@ void GlobalKeys::follow() {
             portal = nullptr;
         }
     } else if (enabled) {
-        qCInfo(lcDesk) << "global keys are not possible on" << QGuiApplication::platformName();
+        qCInfo(lcDesk) << "Globale Tasten sind nicht möglich unter"
+                       << QGuiApplication::platformName();
     }
     if (isListening() != was) emit listeningChanged(isListening());
 }

@@ -70,16 +70,16 @@ bool Keys::press(const QKeySequence& key, bool autoRepeat, From from) {
     const bool typing =
         (modal && !Application::isOwnBox(modal)) || QApplication::activePopupWidget();
     if (from == From::Window && typing) {
-        qCDebug(lcDesk) << "key ignored while a dialog or menu is open:" << key;
+        qCDebug(lcDesk) << "Taste übergangen, solange ein Dialog oder Menü offen ist:" << key;
         return true;
     }
     QElapsedTimer& last = lastAction[key[0].toCombined()];
     if (last.isValid() && last.elapsed() < guardMs) {
-        qCDebug(lcDesk) << "key ignored, pressed again within" << guardMs << "ms:" << key;
+        qCDebug(lcDesk) << "Taste innerhalb von" << guardMs << "ms wiederholt, übergangen:" << key;
         return true;
     }
     last.start();
-    qCInfo(lcDesk) << "key" << key;
+    qCInfo(lcDesk) << "Taste" << key;
     found->action(frm);
     return true;
 }

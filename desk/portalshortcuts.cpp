@@ -120,7 +120,7 @@ void PortalShortcuts::sessionCreated(uint response, const QVariantMap& results) 
 void PortalShortcuts::shortcutsBound(uint response, const QVariantMap&) {
     bound = response == 0;
     if (!bound) emit refused("Der Desktop hat die globalen Tasten abgelehnt.");
-    qCInfo(lcDesk) << "global shortcuts portal bound:" << bound;
+    qCInfo(lcDesk) << "Globale Tasten beim Portal angemeldet:" << bound;
     emit boundChanged(bound);
 }
 

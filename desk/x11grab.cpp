@@ -74,11 +74,11 @@ bool X11Grab::grab(const QList<QKeySequence>& keys) {
     XSync(display, False);
     XSetErrorHandler(previous);
     if (grabRefused) {
-        qCWarning(lcDesk) << "another program holds one of the global keys";
+        qCWarning(lcDesk) << "Ein anderes Programm belegt eine der globalen Tasten";
         ungrab();
         return false;
     }
-    qCInfo(lcDesk) << "global keys grabbed on X11";
+    qCInfo(lcDesk) << "Globale Tasten unter X11 belegt";
     return true;
 }
 
@@ -91,7 +91,7 @@ void X11Grab::ungrab() {
     XSync(display, False);
     grabs.clear();
     down.clear();
-    qCInfo(lcDesk) << "global keys released on X11";
+    qCInfo(lcDesk) << "Globale Tasten unter X11 freigegeben";
 }
 
 void X11Grab::readEvents() {

@@ -1,9 +1,7 @@
 // Loudness matching: when files are measured, which gain each play gets, and the strip text.
 #include "mixing/loudness.h"
 
-#include "app/musik.h"
 #include "audio/mediaplayer.h"
-#include "platform/application.h"
 #include "platform/log.h"
 
 #include <QMetaObject>
@@ -19,20 +17,6 @@ constexpr double peakCeilingDb = -1.0;
 // The cache is written soon after the last file of a batch, and now and then during a long one.
 constexpr int saveDelayMs = 1000;
 constexpr int batchSaveMs = 30000;
-
-// A slot's file, the button that chooses it and the edit that shows its name.
-struct SlotChoice {
-    QString TfrmMusik::*file;
-    QPushButton* chooser;
-    Edit* edit;
-};
-
-std::array<SlotChoice, 4> slotChoices(const TfrmMusik& frm) {
-    return {{{&TfrmMusik::EroeffnungFileName, frm.btnAuswahlEroeffnung, frm.edtEroeffnung},
-             {&TfrmMusik::EinrittFileName, frm.btnAuswahlEinritt, frm.edtEinritt},
-             {&TfrmMusik::SiegerFileName, frm.btnAuswahlSieger, frm.edtSieferfanfare},
-             {&TfrmMusik::EhrenrundeFileName, frm.btnAuswahlEhrenrunde, frm.edtEhrenrunde}}};
-}
 } // namespace
 
 struct LoudnessMatching::Reading {
@@ -56,16 +40,14 @@ QString gainText(double db) {
            QString::number(std::labs(whole)) + QStringLiteral(" dB");
 }
 
-LoudnessMatching::LoudnessMatching(TfrmMusik& frm)
-    : QObject(&frm), frm(frm), cache(Application::programFolder() + "lautheit.dat", {}),
-      reading(std::make_shared<Reading>()), measurer(new LoudnessMeter(this)) {
-    sides[0].player = frm.MediaPlayer1;
-    sides[0].target = &Options::loudnessSingles;
-    sides[1].player = frm.MediaPlayer2;
-    sides[1].target = &Options::loudnessMusic;
+LoudnessMatching::LoudnessMatching(const QString& folder, MediaPlayer* titles, MediaPlayer* music,
+                                   QObject* parent)
+    : QObject(parent), cache(folder + "lautheit.dat", {}), reading(std::make_shared<Reading>()),
+      measurer(new LoudnessMeter(this)) {
+    sides[Titles].player = titles;
+    sides[Music].player = music;
 
     for (Side& side : sides) {
-        side.followedTarget = frm.options.*side.target;
         // Open asks for the gain, so a file measured before plays at it from its first sample.
         side.player->setFileGainLookup([this, &side](const QString& source) {
             side.fileGain = gainFor(side, source).value_or(0);
@@ -78,16 +60,13 @@ LoudnessMatching::LoudnessMatching(TfrmMusik& frm)
     }
     connect(measurer, &LoudnessMeter::measured, this, &LoudnessMatching::measured);
     connect(measurer, &LoudnessMeter::failed, this, &LoudnessMatching::failed);
-    connect(&frm, &TfrmMusik::optionsChanged, this, &LoudnessMatching::optionsChanged);
 
-    addStripLabels();
-    watchChoices();
     saveTimer.setSingleShot(true);
     connect(&saveTimer, &QTimer::timeout, this, &LoudnessMatching::saveCache);
     // A slow disk or a huge file must not hold up the window; until the cache is read, plays
     // keep their gain and nothing is measured, so nothing is measured twice.
     reading->owner = this;
-    std::thread([reading = reading, file = Application::programFolder() + "lautheit.dat"] {
+    std::thread([reading = reading, file = folder + "lautheit.dat"] {
         auto read = std::make_shared<const LoudnessCache>(file);
         std::lock_guard lock(reading->mutex);
         if (LoudnessMatching* owner = reading->owner)
@@ -106,58 +85,6 @@ void LoudnessMatching::cacheRead(const LoudnessCache& read) {
     if (cache.changed()) saveTimer.start(saveDelayMs);
 }
 
-void LoudnessMatching::addStripLabels() {
-    // A label of our own on each strip. A slot's strip is full with its bar and time, so the
-    // text sits inside the bar's right end, as a bar's own text would; a list's has room
-    // right of its time.
-    struct Strip {
-        const QLabel* caption;
-        Panel* strip;
-        QWidget* beside;
-        bool onBar;
-    };
-    const Strip designs[] = {{frm.Label1, frm.Panel10, frm.ProgressBar3, true},
-                             {frm.Label2, frm.Panel11, frm.ProgressBar4, true},
-                             {frm.Label3, frm.Panel12, frm.ProgressBar5, true},
-                             {frm.Label4, frm.Panel13, frm.ProgressBar6, true},
-                             {frm.Label5, frm.Panel5, frm.Label8, false},
-                             {frm.Label6, frm.Panel6, frm.Label10, false}};
-    for (const Strip& d : designs) {
-        auto* label = new QLabel(d.strip);
-        label->setObjectName("Lautheit" + d.strip->objectName());
-        const QRect at = d.beside->geometry();
-        label->setGeometry(d.onBar ? QRect(at.right() - 52, at.y(), 48, at.height())
-                                   : QRect(at.right() + 8, at.y(), 80, at.height()));
-        label->setAlignment((d.onBar ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-        QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, d.onBar ? Qt::black : Qt::white);
-        label->setPalette(pal);
-        label->hide();
-        strips.emplace_back(d.caption, label);
-    }
-}
-
-void LoudnessMatching::watchChoices() {
-    // A slot's file is measured once chosen: after its chooser's handler, and whenever its
-    // edit shows a new name.
-    for (const SlotChoice& slot : slotChoices(frm)) {
-        auto measureSlot = [this, file = slot.file] {
-            if (frm.options.loudnessSingles) measure(frm.*file);
-        };
-        connect(slot.chooser, &QPushButton::clicked, this, measureSlot);
-        connect(slot.edit, &QLineEdit::textChanged, this, measureSlot);
-    }
-    // A list's songs are measured as they come: created, appended, loaded or restored.
-    for (ListBox* list : {frm.ListBox1, frm.ListBox2}) {
-        connect(list->model(), &QAbstractItemModel::rowsInserted, this,
-                [this, list](const QModelIndex&, int first, int last) {
-                    if (!frm.options.loudnessMusic) return;
-                    for (int row = first; row <= last; ++row)
-                        measure(list->item(row)->text());
-                });
-    }
-}
-
 LoudnessMatching::~LoudnessMatching() {
     {
         std::lock_guard lock(reading->mutex);
@@ -166,24 +93,39 @@ LoudnessMatching::~LoudnessMatching() {
     saveCache();
 }
 
+void LoudnessMatching::setTargets(std::optional<double> titles, std::optional<double> music) {
+    setTarget(sides[Titles], titles);
+    setTarget(sides[Music], music);
+}
+
+void LoudnessMatching::setTarget(Side& side, std::optional<double> target) {
+    if (target == side.target) return;
+    side.target = target;
+    measureFilesOf(side);
+    follow(side);
+}
+
+void LoudnessMatching::setFiles(Player player, std::function<QStringList()> files) {
+    sides[player].files = std::move(files);
+}
+
+void LoudnessMatching::offer(Player player, const QStringList& paths) {
+    if (!sides[player].target) return;
+    for (const QString& path : paths)
+        measure(path);
+}
+
 std::optional<double> LoudnessMatching::gainFor(const Side& side, const QString& source) const {
-    const std::optional<double> target = frm.options.*side.target;
-    if (!target) return std::nullopt;
+    if (!side.target) return std::nullopt;
     const std::optional<Loudness> loudness = cache.find(source);
     if (!loudness) return std::nullopt;
-    return matchingGain(*target, *loudness);
+    return matchingGain(*side.target, *loudness);
 }
 
 void LoudnessMatching::measureFilesOf(const Side& side) {
-    if (!(frm.options.*side.target)) return;
-    if (side.player == frm.MediaPlayer1) {
-        for (const SlotChoice& slot : slotChoices(frm))
-            measure(frm.*slot.file);
-        return;
-    }
-    for (const ListBox* list : {frm.ListBox1, frm.ListBox2})
-        for (const QString& entry : list->entries())
-            measure(entry);
+    if (!side.target || !side.files) return;
+    for (const QString& path : side.files())
+        measure(path);
 }
 
 void LoudnessMatching::measure(const QString& path, bool urgent) {
@@ -197,18 +139,19 @@ void LoudnessMatching::measure(const QString& path, bool urgent) {
 }
 
 void LoudnessMatching::started(Side& side, const PlayInfo& info) {
+    // A play that superseded another under another caption leaves no gain on the old strip.
+    if (side.playing && side.caption != info.caption) emit gainShown(side.caption, {});
     side.playing = true;
     side.source = info.source;
+    side.caption = info.caption;
     side.started = info.started;
-    side.shownOn = labelFor(info.caption);
     follow(side);
 }
 
 void LoudnessMatching::ended(Side& side, const PlayInfo& info) {
     if (!side.playing || info.started != side.started) return;
     side.playing = false;
-    if (side.shownOn) side.shownOn->hide();
-    side.shownOn = nullptr;
+    emit gainShown(side.caption, {});
 }
 
 void LoudnessMatching::measured(const QString& path, const FileStamp& stamp,
@@ -234,38 +177,17 @@ void LoudnessMatching::failed(const QString& path, const FileStamp& stamp, const
         qCWarning(lcMixing) << "Lautheit nicht messbar, spielt ohne Angleichung:" << path << cause;
 }
 
-void LoudnessMatching::optionsChanged() {
-    for (Side& side : sides) {
-        const std::optional<double> target = frm.options.*side.target;
-        if (target == side.followedTarget) continue;
-        side.followedTarget = target;
-        measureFilesOf(side);
-        follow(side);
-    }
-}
-
 void LoudnessMatching::follow(Side& side) {
     if (!side.playing) return;
-    const std::optional<double> target = frm.options.*side.target;
     const std::optional<double> gain = gainFor(side, side.source);
     // An unmeasured file keeps what it has until its measurement is in.
-    if (target && !gain) measure(side.source, true);
-    const double wanted = gain.value_or(target ? side.fileGain : 0.0);
+    if (side.target && !gain) measure(side.source, true);
+    const double wanted = gain.value_or(side.target ? side.fileGain : 0.0);
     if (wanted != side.fileGain) {
         side.player->setFileGain(wanted, rampMs);
         side.fileGain = wanted;
     }
-    if (!side.shownOn) return;
-    side.shownOn->setVisible(gain.has_value());
-    if (!gain) return;
-    side.shownOn->setText(gainText(*gain));
-    side.shownOn->raise();
-}
-
-QLabel* LoudnessMatching::labelFor(const QString& caption) const {
-    for (const auto& [captionLabel, gainLabel] : strips)
-        if (captionLabel->text() == caption) return gainLabel;
-    return nullptr;
+    emit gainShown(side.caption, gain ? gainText(*gain) : QString());
 }
 
 void LoudnessMatching::saveCache() {

@@ -1,26 +1,23 @@
 // Loudness matching: the files of each player are measured in the background, each play gets
-// the gain that brings it to its player's target ("LautheitEinzeltitel", "LautheitMusik"), and
-// the strip of the playing title or song shows that gain.
+// the gain that brings it to its player's target, and the gain is told for the strip of the
+// playing title or song. It is given the two players, never the window.
 #pragma once
 
 #include "audio/loudnessmeter.h"
 #include "mixing/loudnesscache.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
-#include <vector>
 
 class MediaPlayer;
-class Panel;
-class QLabel;
-class TfrmMusik;
-struct Options;
 struct PlayInfo;
 
 // The most a quiet file is raised: beyond it, its noise and hiss would be raised with it.
@@ -37,33 +34,48 @@ class LoudnessMatching : public QObject {
 public:
     // A measurement that arrives while its file plays is ramped in over this time.
     static constexpr int rampMs = 1000;
+    // The two players, in the order the constructor takes them.
+    enum Player { Titles, Music };
 
-    // Reads the cache in the program folder on a thread of its own and follows frm.options from
-    // now on; files are measured and matched once the cache is read.
-    explicit LoudnessMatching(TfrmMusik& frm);
+    // Matches the plays of `titles` and `music`, off until setTargets. The cache "lautheit.dat"
+    // in `folder` (ending in a separator) is read on a thread of its own; files are measured
+    // once it is read.
+    LoudnessMatching(const QString& folder, MediaPlayer* titles, MediaPlayer* music,
+                     QObject* parent);
     // Writes what was measured since the last save.
     ~LoudnessMatching() override;
+
+    // Each player's target in LUFS, none: not matched. A change is followed at once: the
+    // player's files are measured and its running play ramps to the new gain.
+    void setTargets(std::optional<double> titles, std::optional<double> music);
+    // The files `player` may play: measured when its target is set and once the cache is read.
+    void setFiles(Player player, std::function<QStringList()> files);
+    // Files just chosen or added for `player`: measured now while its target is set.
+    void offer(Player player, const QStringList& paths);
 
     LoudnessMeter& meter() { return *measurer; }
     // True once the cache has been read (or given up); files are measured from then on.
     bool cacheReady() const { return cacheLoaded; }
 
+signals:
+    // The gain of the running play with this caption, as its strip shows it; empty: nothing to
+    // show (matching off, the file unmeasured, or the play over).
+    void gainShown(const QString& caption, const QString& text);
+
 private:
     // One player with its target and its running play.
     struct Side {
         MediaPlayer* player = nullptr;
-        std::optional<double> Options::*target = nullptr;
-        std::optional<double> followedTarget;
+        std::optional<double> target;
+        std::function<QStringList()> files;
         bool playing = false;
         QString source;
-        QDateTime started;         // tells the running play's end from a superseded one's
-        double fileGain = 0;       // what the player holds for its open file
-        QLabel* shownOn = nullptr; // the gain label on the running play's strip
+        QString caption;
+        QDateTime started;   // tells the running play's end from a superseded one's
+        double fileGain = 0; // what the player holds for its open file
     };
 
-    void addStripLabels();
-    // Measures a slot's file once chosen and a list's songs as they come.
-    void watchChoices();
+    void setTarget(Side& side, std::optional<double> target);
     // The gain of `source` on `side`: nothing while matching is off or the file unmeasured.
     std::optional<double> gainFor(const Side& side, const QString& source) const;
     void measureFilesOf(const Side& side);
@@ -73,13 +85,10 @@ private:
     void cacheRead(const LoudnessCache& read);
     void measured(const QString& path, const FileStamp& stamp, const Loudness& loudness);
     void failed(const QString& path, const FileStamp& stamp, const QString& cause);
-    void optionsChanged();
     // The running play's gain and strip text, ramped to what target and measurement say.
     void follow(Side& side);
-    QLabel* labelFor(const QString& caption) const;
     void saveCache();
 
-    TfrmMusik& frm;
     LoudnessCache cache;
     bool cacheLoaded = false;
     // Tells the thread that reads the cache whether this object is still there to take it.
@@ -91,6 +100,4 @@ private:
     std::array<Side, 2> sides;
     // Files that could not be measured, as they were then: not tried again until they change.
     QHash<QString, FileStamp> unmeasurable;
-    // The caption of each slot and list, and the gain label on its strip.
-    std::vector<std::pair<const QLabel*, QLabel*>> strips;
 };

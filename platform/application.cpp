@@ -1,6 +1,7 @@
 // The application object and its error box.
 #include "platform/application.h"
 
+#include "platform/errortext.h"
 #include "platform/exception.h"
 #include "platform/log.h"
 
@@ -13,7 +14,6 @@
 #include <QTranslator>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -45,7 +45,8 @@ QString runningExecutable() {
     char buffer[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer);
     if (length <= 0 || size_t(length) >= sizeof buffer) {
-        qCWarning(lcFiles) << "Der Pfad des Programms ist nicht lesbar:" << strerror(errno);
+        qCWarning(lcFiles).noquote()
+            << "Der Pfad des Programms ist nicht lesbar:" << errorText(errno);
         return {};
     }
     return QFile::decodeName(QByteArray(buffer, length));

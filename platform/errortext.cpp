@@ -64,6 +64,8 @@ QString errorText(int error) {
         return QString::fromUtf8("der Ordner ist nicht leer");
     case EBADF:
         return QString::fromUtf8("die Datei ist nicht geöffnet");
+    case EADDRINUSE:
+        return QString::fromUtf8("die Adresse ist schon belegt");
     case 0:
         return QString::fromUtf8("unbekannter Fehler");
     default:

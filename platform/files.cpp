@@ -132,8 +132,8 @@ QString stalledCause() {
 }
 
 void logPlayingWithoutCopy(const QString& source, const QString& copy, const QString& why) {
-    qCWarning(lcFiles).noquote() << "no copy" << copy << "of" << readablePath(source) << "(" << why
-                                 << "), playing it from where it lies";
+    qCWarning(lcFiles).noquote() << "Keine Kopie" << copy << "von" << readablePath(source) << "("
+                                 << why << "), sie spielt, wo sie liegt";
 }
 
 bool deleteFile(const QString& path) {

@@ -46,7 +46,7 @@ Notice::Notice(QWidget* owner)
 }
 
 void Notice::tell(const QString& caption, const QString& text, QWidget* window) {
-    qCInfo(lcDesk).noquote() << "notice:" << caption << text;
+    qCInfo(lcDesk).noquote() << "Hinweis:" << caption << text;
     if (!window) window = programWindow();
     if (window) window = window->window();
     if (!shownNotice || shownNotice->window != window) {

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QStringDecoder>
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -146,5 +147,6 @@ bool openForReading(QFile& file, const QString& path) {
     if (fd < 0) return false;
     if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return true;
     ::close(fd);
+    errno = EBADF;
     return false;
 }

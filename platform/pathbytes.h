@@ -23,5 +23,6 @@ bool hasLineBreak(const QString& path);
 QString lineBreakRefusal(const QStringList& paths);
 
 class QFile;
-// Opens `file` for reading by the bytes of `path`, so a name that is not UTF-8 opens too.
+// Opens `file` for reading by the bytes of `path`, so a name that is not UTF-8 opens too; on
+// failure errno tells why.
 bool openForReading(QFile& file, const QString& path);

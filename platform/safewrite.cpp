@@ -83,8 +83,8 @@ void writeFileSafely(const QString& path, const QByteArray& bytes, const QString
     ReplacementFile file(path);
     if (file.write(bytes.constData(), bytes.size()) && file.commit(true)) return;
     const QString cause = errorText(file.error());
-    qCWarning(lcFiles).noquote() << "not written, old contents kept:" << readablePath(path) << "-"
-                                 << cause;
+    qCWarning(lcFiles).noquote() << "Nicht geschrieben, der alte Inhalt bleibt:"
+                                 << readablePath(path) << "-" << cause;
     throw Exception(isDiskFull(file.error()) ? failure + ": " + cause : failure);
 }
 

@@ -2,6 +2,7 @@
 // through a socket notifier and closes the window, since no Qt call is safe in a handler.
 #include "platform/signals.h"
 
+#include "platform/errortext.h"
 #include "platform/log.h"
 
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QWidget>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -42,8 +42,9 @@ void closeModals() {
 void catchTerminationSignals() {
     if (pipeEnds[0] >= 0) return;
     if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
-        qCWarning(lcDesk) << "no pipe for signals, SIGTERM and Ctrl-C end the program at once:"
-                          << strerror(errno);
+        qCWarning(lcDesk).noquote()
+            << "Keine Pipe für Signale, SIGTERM und Strg+C beenden das Programm sofort:"
+            << errorText(errno);
         return;
     }
     struct sigaction action {};

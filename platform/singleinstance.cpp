@@ -2,6 +2,7 @@
 // running copy.
 #include "platform/singleinstance.h"
 
+#include "platform/errortext.h"
 #include "platform/log.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 const QString lockName = QStringLiteral("hufklang.lock");
@@ -23,6 +25,20 @@ const QByteArray request = "zeigen\n";
 const QByteArray answer = "gezeigt\n";
 // A first copy still starting (its lists loading) answers once its window is up.
 constexpr int answerWithinMs = 10000;
+
+// Qt names a refused socket in English; the log reads the system's causes in German.
+QString listenCause(const QLocalServer& server) {
+    switch (server.serverError()) {
+    case QAbstractSocket::SocketAccessError:
+        return errorText(EACCES);
+    case QAbstractSocket::AddressInUseError:
+        return errorText(EADDRINUSE);
+    case QAbstractSocket::HostNotFoundError:
+        return QString::fromUtf8("der Name ist hier nicht möglich");
+    default:
+        return server.errorString();
+    }
+}
 } // namespace
 
 SingleInstance::SingleInstance(const QString& folder, QObject* parent)
@@ -72,7 +88,7 @@ void SingleInstance::listen() {
         if (!server->listen(name))
             qCWarning(lcFiles).noquote() << "Ein zweiter Start kann das Fenster nicht nach vorn "
                                             "holen:"
-                                         << server->errorString();
+                                         << listenCause(*server);
     }
     connect(server, &QLocalServer::newConnection, this, &SingleInstance::serve);
 }

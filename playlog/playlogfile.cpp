@@ -57,7 +57,8 @@ bool appendToPlayLog(const QString& path, const QByteArray& line, QString& cause
     if (written != ssize_t(bytes.size())) {
         const int error = written < 0 ? errno : ENOSPC;
         if (written > 0 && ::ftruncate(fd, size) != 0)
-            qCWarning(lcPlayLog) << "torn line left in" << path << "; the next starts anew";
+            qCWarning(lcPlayLog) << "Angerissene Zeile bleibt in" << path
+                                 << "; die nächste beginnt auf einer neuen Zeile";
         return fail(fd, error, cause);
     }
     if (::fdatasync(fd) != 0) return fail(fd, errno, cause);

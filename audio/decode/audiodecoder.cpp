@@ -2,10 +2,13 @@
 // files are read, so a pipe or a device can never block or feed the player forever.
 #include "audio/decode/audiodecoder.h"
 #include "audio/decode/decoders.h"
+#include "platform/errortext.h"
+#include "platform/files.h"
 #include "platform/pathbytes.h"
 
 #include <QByteArray>
 #include <QFile>
+#include <cerrno>
 
 #include <sys/stat.h>
 
@@ -55,16 +58,16 @@ std::unique_ptr<AudioDecoder> AudioDecoder::open(const QString& path, QString& c
     if (path.isEmpty())
         cause = tr("kein Dateiname angegeben");
     else if (stat(pathBytes(path).constData(), &st) != 0)
-        cause = tr("Datei nicht gefunden");
+        cause = errorText(errno);
     else if (S_ISDIR(st.st_mode))
-        cause = tr("das ist ein Ordner");
+        cause = errorText(EISDIR);
     else if (!S_ISREG(st.st_mode))
-        cause = tr("das ist keine gewöhnliche Datei, sondern ein Gerät oder eine Pipe");
+        cause = notRegularCause();
     if (!cause.isEmpty()) return nullptr;
 
     QFile file;
     if (!openForReading(file, path)) {
-        cause = tr("Datei kann nicht gelesen werden (%1)").arg(file.errorString());
+        cause = tr("Datei kann nicht gelesen werden (%1)").arg(errorText(errno));
         return nullptr;
     }
     QByteArray head = file.read(512);

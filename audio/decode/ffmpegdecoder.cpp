@@ -86,18 +86,18 @@ std::unique_ptr<FfmpegDecoder> FfmpegDecoder::open(const FfmpegApi& av, const QS
                                                    QString& cause) {
     std::unique_ptr<FfmpegDecoder> d(new FfmpegDecoder(av));
     auto refuse = [&](const char* what, int code) {
-        qCWarning(lcAudio) << "FFmpeg refuses" << path << ":" << what << avError(av, code);
+        qCWarning(lcAudio) << "FFmpeg lehnt" << path << "ab:" << what << avError(av, code);
         cause = noAudioCause();
         return nullptr;
     };
     d->path = pathBytes(path);
     int rc = d->openInput();
-    if (rc < 0) return refuse("open", rc);
-    if ((rc = d->openCodec()) < 0) return refuse("codec", rc);
+    if (rc < 0) return refuse("Öffnen", rc);
+    if ((rc = d->openCodec()) < 0) return refuse("Decoder", rc);
     const AVStream* stream = d->format->streams[d->streamIndex];
     const int rate = d->codec->sample_rate;
     if (rate <= 0 || d->codec->ch_layout.nb_channels <= 0)
-        return refuse("format", AVERROR_INVALIDDATA);
+        return refuse("Format", AVERROR_INVALIDDATA);
 
     // Interleaved float at the file's own rate; more than two channels mixed down to stereo.
     AVChannelLayout in{};
@@ -112,10 +112,10 @@ std::unique_ptr<FfmpegDecoder> FfmpegDecoder::open(const FfmpegApi& av, const QS
                                 d->codec->sample_fmt, rate, 0, nullptr);
     av.av_channel_layout_uninit(&in);
     av.av_channel_layout_uninit(&out);
-    if (rc < 0 || (rc = av.swr_init(d->resampler)) < 0) return refuse("conversion", rc);
+    if (rc < 0 || (rc = av.swr_init(d->resampler)) < 0) return refuse("Umwandlung", rc);
     d->packet = av.av_packet_alloc();
     d->frame = av.av_frame_alloc();
-    if (!d->packet || !d->frame) return refuse("memory", AVERROR(ENOMEM));
+    if (!d->packet || !d->frame) return refuse("Speicher", AVERROR(ENOMEM));
 
     int64_t frames = -1;
     if (d->format->iformat && QByteArray(d->format->iformat->name).contains("mp4"))
@@ -149,7 +149,7 @@ bool FfmpegDecoder::seekStart() {
 
 void FfmpegDecoder::noteDamage(const char* what, int code) {
     if (!inDamage)
-        qCWarning(lcAudio) << what << "at byte" << readAt() << "of" << path << ":"
+        qCWarning(lcAudio) << what << "bei Byte" << readAt() << "von" << path << ":"
                            << avError(av, code);
     inDamage = true;
 }
@@ -181,7 +181,7 @@ ConvertingDecoder::Step FfmpegDecoder::feed() {
         const int64_t at = readAt();
         stuckErrors = at == errorAt ? stuckErrors + 1 : 0;
         errorAt = at;
-        noteDamage("damaged data", rc);
+        noteDamage("Beschädigte Daten", rc);
         if (stuckErrors < stuckErrorLimit && !av.avio_feof(format->pb)) return Step::More;
         if (av.avio_feof(format->pb)) {
             draining = true;
@@ -193,7 +193,7 @@ ConvertingDecoder::Step FfmpegDecoder::feed() {
     }
     if (packet->stream_index == streamIndex) {
         const int sent = av.avcodec_send_packet(codec, packet);
-        if (sent < 0 && sent != AVERROR(EAGAIN)) noteDamage("damaged packet", sent);
+        if (sent < 0 && sent != AVERROR(EAGAIN)) noteDamage("Beschädigtes Paket", sent);
     }
     av.av_packet_unref(packet);
     return Step::More;
@@ -214,7 +214,7 @@ ConvertingDecoder::Step FfmpegDecoder::decode(std::vector<float>& pcm) {
         }
         if (rc == AVERROR_EOF || draining) return Step::End;
         // The decoder wants more, or refused what it was given: go on with the next packet.
-        if (rc != AVERROR(EAGAIN)) noteDamage("undecodable audio", rc);
+        if (rc != AVERROR(EAGAIN)) noteDamage("Nicht dekodierbarer Ton", rc);
         if (const Step step = feed(); step != Step::More) return step;
     }
 }

@@ -1,9 +1,11 @@
 // The MP3 decoder behind the media player: opening with the exact length (a full scan when
 // the encoder left no gapless tag), decoding on past damaged frames, rewinding.
 #include "audio/decode/decoders.h"
+#include "platform/errortext.h"
 #include "platform/log.h"
 #include "platform/pathbytes.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <mpg123.h>
 #include <unistd.h>
@@ -69,9 +71,13 @@ std::unique_ptr<Mp3Decoder> Mp3Decoder::open(const QString& path, QString& cause
         mpg123_format(d->mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
 
     d->encodedPath = pathBytes(path);
+    // A file that the system refuses reads as the same cause everywhere; mpg123's own words
+    // are left for what only it knows.
+    errno = 0;
     if (mpg123_open(d->mh, d->encodedPath.constData()) != MPG123_OK) {
+        const int error = errno;
         cause = tr("Datei kann nicht gelesen werden (%1)")
-                    .arg(QString::fromUtf8(mpg123_strerror(d->mh)));
+                    .arg(error ? errorText(error) : QString::fromUtf8(mpg123_strerror(d->mh)));
         return nullptr;
     }
     int encoding = 0;
@@ -144,7 +150,7 @@ ConvertingDecoder::Step Mp3Decoder::decode(std::vector<float>& pcm) {
     stuckErrors = at == errorAt ? stuckErrors + 1 : 0;
     errorAt = at;
     if (!inDamage)
-        qCWarning(lcAudio) << "damaged MP3 data at byte" << at << ":" << mpg123_strerror(mh);
+        qCWarning(lcAudio) << "Beschädigte MP3-Daten bei Byte" << at << ":" << mpg123_strerror(mh);
     inDamage = true;
     if (stuckErrors < stuckErrorLimit) return Step::More;
     failure = damagedMessage(QString::fromUtf8(mpg123_strerror(mh)));

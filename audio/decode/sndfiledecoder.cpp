@@ -143,7 +143,7 @@ std::unique_ptr<SndfileDecoder> SndfileDecoder::open(const QString& path, QStrin
     SF_INFO info{};
     d->file = sf_open(pathBytes(path).constData(), SFM_READ, &info);
     if (!d->file) {
-        qCWarning(lcAudio) << "libsndfile refuses" << path << ":" << sf_strerror(nullptr);
+        qCWarning(lcAudio) << "libsndfile lehnt" << path << "ab:" << sf_strerror(nullptr);
         cause = noAudioCause();
         return nullptr;
     }

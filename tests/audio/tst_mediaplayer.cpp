@@ -132,7 +132,7 @@ void TestMediaPlayer::openFailureNamesFileAndCause_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("cause");
     QTest::newRow("missing") << fixtureFolder() + "/gibt-es-nicht.mp3"
-                             << "nicht gefunden";
+                             << "die Datei oder ihr Ordner fehlt";
     QTest::newRow("folder") << fixtureFolder() << "Ordner";
     QTest::newRow("text file") << notMp3File() << "keine gültigen Audiodaten";
     QTest::newRow("corrupt") << corruptMp3File() << "keine gültigen Audiodaten";

@@ -1,7 +1,9 @@
 // Loudness matching as heard at the sound server: files made at -30, -20 and -10 LUFS play at
 // their player's target from the first sample, the strip shows the gain, a file that would
 // clip is held under -1 dBFS, a file that starts unmeasured ramps in once measured, and the
-// cache carries the measurements over a restart and past a damaged file.
+// cache carries the measurements over a restart and past a damaged file. The unit itself needs
+// only the two players.
+#include "audio/mediaplayer.h"
 #include "mixview.h"
 #include "platform/files.h"
 #include "support/loudness_fixtures.h"
@@ -67,6 +69,7 @@ private slots:
     void peakStaysUnderMinusOneDbfs();
     void unmeasuredFileRampsToTheTarget_data();
     void unmeasuredFileRampsToTheTarget();
+    void matchesTwoPlayersWithoutAWindow();
     void measurementsSurviveARestart();
     void damagedCacheIsRebuiltQuietly();
     void gainIsBounded_data();
@@ -217,6 +220,37 @@ void TestLoudness::unmeasuredFileRampsToTheTarget() {
     const auto arrived = std::find_if(steps.begin(), steps.end(),
                                       [&](double level) { return std::abs(level - target) < 1.0; });
     QVERIFY2(moved != steps.end() && arrived - moved >= 5, qPrintable(levels));
+}
+
+// Given the players, a target and the files, it sets the gain and tells it for the caption of
+// the play; at the play's end it tells that nothing is to be shown.
+void TestLoudness::matchesTwoPlayersWithoutAWindow() {
+    ProgramFolder folder;
+    const QString path = loudnessTone(-30, 2500).path;
+    MediaPlayer titles, music;
+    LoudnessMatching matching(folder.path(), &titles, &music, nullptr);
+    matching.setTargets(-20, std::nullopt);
+    matching.setFiles(LoudnessMatching::Titles, [path] { return QStringList{path}; });
+    QTRY_VERIFY_WITH_TIMEOUT(matching.cacheReady() && matching.meter().idle(), 20000);
+    QSignalSpy shown(&matching, &LoudnessMatching::gainShown);
+    titles.FileName = path;
+    titles.SourceCaption = "Siegerfanfare";
+    titles.Open();
+    titles.Play();
+    QTRY_VERIFY(!shown.isEmpty());
+    QCOMPARE(shown.last(), (QVariantList{"Siegerfanfare", "+10 dB"}));
+    titles.Stop();
+    QTRY_COMPARE(shown.last(), (QVariantList{"Siegerfanfare", QString()}));
+    // The music's target is off: its play is not matched and shows nothing.
+    music.FileName = path;
+    music.SourceCaption = "Hintergrund Musik";
+    music.Open();
+    music.Play();
+    QTRY_COMPARE(shown.last(), (QVariantList{"Hintergrund Musik", QString()}));
+    music.Stop();
+    titles.Close();
+    music.Close();
+    QVERIFY(matching.meter().idle());
 }
 
 void TestLoudness::measurementsSurviveARestart() {
