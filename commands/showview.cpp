@@ -84,7 +84,7 @@ ShowState ShowView::gather() const {
     music.list = list == frm.ListBox1 ? 0 : 1;
     const QString song = player.SourceName.isEmpty() ? player.FileName : player.SourceName;
     music.index = soundingIndex(*list, song, frm.SongIndex);
-    music.title = frm.listTexts->of(song);
+    music.title = list->shownTextOf(song);
     // The entry the advance tries first. One it would pass over (its file gone) is named all
     // the same: the view does not look at the disk.
     const std::vector<int> order = advanceOrder(frm.SongIndex, list->count());

@@ -117,13 +117,15 @@ class EntryDelegate : public QStyledItemDelegate {
 public:
     EntryDelegate(const ListBox* list)
         : QStyledItemDelegate(const_cast<ListBox*>(list)), list(list) {}
+    QString displayText(const QVariant& value, const QLocale&) const override {
+        return list->shownTextOf(value.toString());
+    }
 
 protected:
     // A file that is gone: greyed and struck through. The entry that sounds: a triangle before
     // it, in red where it is not selected.
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
-        option->text = list->shownText(index.row());
         if (index.row() == list->soundingIndex()) {
             option->text = QString::fromUtf8("▶ ") + option->text;
             option->palette.setColor(QPalette::Text, Qt::red);
@@ -180,8 +182,11 @@ void ListBox::setShownText(std::function<QString(const QString&)> text) {
 
 QString ListBox::shownText(int index) const {
     const QListWidgetItem* it = item(index);
-    if (!it) return {};
-    return shown ? shown(it->text()) : readablePath(it->text());
+    return it ? shownTextOf(it->text()) : QString();
+}
+
+QString ListBox::shownTextOf(const QString& entry) const {
+    return shown ? shown(entry) : readablePath(entry);
 }
 
 void ListBox::setSoundingIndex(int index) {

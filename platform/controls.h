@@ -114,6 +114,7 @@ public:
     // file holds. Unset: the entry as it stands, readable.
     void setShownText(std::function<QString(const QString& entry)> shown);
     QString shownText(int index) const;
+    QString shownTextOf(const QString& entry) const;
     // The entry that sounds, marked apart from the selection; -1: none.
     void setSoundingIndex(int index);
     int soundingIndex() const { return sounding; }
