@@ -1,7 +1,7 @@
-// The view of the show follows the players and the lists: a slot's start, end and stop, a
-// list's start, its advances and its wrap to the first song, the volumes. The window shows the
-// next song and marks the entry that sounds; with ListenAnzeige=Titel the lists read as songs
-// while their files keep the paths.
+// The view of the show follows the players and the window: a slot's start, end and stop, a
+// slot's file, a list's start, its advances and its wrap to the first song, the volumes. The
+// window names the next song and marks the entry that sounds; with ListenAnzeige=Titel the
+// lists read as songs while their files keep the paths.
 #include "continuous/helpers.h"
 #include "playlists/listview.h"
 
@@ -40,7 +40,7 @@ class TestShowView : public QObject {
 private slots:
     void slotStartEndAndStop_data();
     void slotStartEndAndStop();
-    void volumesFollowTheSliders();
+    void fileAndVolumesFollowTheWindow();
     void listAdvancesAndStartsAgain();
     void markStaysWithTheSoundingSong();
     void songLineReads_data();
@@ -90,17 +90,22 @@ void TestShowView::slotStartEndAndStop() {
     QCOMPARE(changed.count(), 2);
 }
 
-void TestShowView::volumesFollowTheSliders() {
+void TestShowView::fileAndVolumesFollowTheWindow() {
     ProgramFolder folder;
     TfrmMusik frm;
     ShowView& view = *frm.showView;
     QSignalSpy changed(&view, &ShowView::changed);
+    const QString chosen = tone(660, 500).path;
+    typeIntoNextFileDialog(QFileInfo(chosen).path(), {QFileInfo(chosen).fileName()});
+    frm.btnAuswahlEinrittClick(frm.btnAuswahlEinritt);
+    QTRY_COMPARE(view.current().singles[1].file, chosen);
+    QCOMPARE(changed.count(), 1);
     frm.TrackBarPlayer1->setValue(250);
     QTRY_COMPARE(view.current().volumeSingles, 250);
-    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.count(), 2);
     frm.commands->setVolume(VolumeOf::Music, 0.5, Trigger::Osc);
     QTRY_COMPARE(view.current().volumeMusic, 500);
-    QCOMPARE(changed.count(), 2);
+    QCOMPARE(changed.count(), 3);
 }
 
 void TestShowView::listAdvancesAndStartsAgain() {
