@@ -4,6 +4,7 @@
 #include "app/musik.h"
 #include "audio/decode/audiodecoder.h"
 #include "audio/tags.h"
+#include "platform/files.h"
 #include "platform/pathbytes.h"
 
 #include <QFileInfo>
@@ -34,6 +35,8 @@ QString fileNameOf(const QString& entry) {
 
 // Any thread: may load FFmpeg, and reads the file.
 QString readSongLine(const QString& entry) {
+    // A pipe or a device would hold the reader for good; no list plays one either.
+    if (!isRegularFile(entry)) return fileNameOf(entry);
     const Tags tags = readTags(entry);
     QString cause;
     const auto decoder = AudioDecoder::open(entry, cause, AudioDecoder::LengthMode::Quick);
@@ -47,7 +50,8 @@ struct ListTexts::Reader {
     std::condition_variable wake;
     std::vector<QString> wanted; // the latest asked first: what the operator looks at now
     bool quitting = false;
-    ListTexts* owner; // null once the owner is gone; posting to it happens under the mutex
+    ListTexts* owner =
+        nullptr; // null once the owner is gone; posting to it happens under the mutex
 
     void run() {
         std::unique_lock lock(mutex);
