@@ -192,6 +192,10 @@ void TfrmMusik::buildDesign() {
         QPushButton* stop = row.stop.in(*this) =
             button(panel, row.stop.name, {96, 216, 80, 26}, "Stop", stopHint(stopMusicKey), false);
         setFontStyle(stop, 0, true);
+        // In the free space beside Stop; shown while the list plays.
+        QLabel* next = row.next.in(*this) =
+            label(panel, row.next.name, {184, 216, 409, 26}, QString());
+        next->hide();
 
         Panel* strip = row.strip.in(*this) =
             make<Panel>(GroupBox2, row.strip.name, {8, y + 250, 601, 20});

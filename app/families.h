@@ -90,6 +90,7 @@ struct ListRow {
     Member<ProgressBar> bar;
     Member<QLabel> time;
     Member<QLabel> count;
+    Member<QLabel> next; // the song that follows
     Member<QMenu> menu;
     Member<FileDialog> musicDialog; // new list and append
     // New list, append, delete, shuffle, save as, load: in this order on the menu.
@@ -116,6 +117,7 @@ inline constexpr std::array<ListRow, 2> listRows = {{
      WINDOW_MEMBER(ProgressBar1),
      WINDOW_MEMBER(Label8),
      WINDOW_MEMBER(Label16),
+     WINDOW_MEMBER(lblNaechsterHintergrund),
      WINDOW_MEMBER(PopupHintergrundMusik),
      WINDOW_MEMBER(OpenDialogHintergrund),
      {{{WINDOW_MEMBER(PlayListerstellen1), " neue Play List erstellen",
@@ -145,6 +147,7 @@ inline constexpr std::array<ListRow, 2> listRows = {{
      WINDOW_MEMBER(ProgressBar2),
      WINDOW_MEMBER(Label10),
      WINDOW_MEMBER(Label17),
+     WINDOW_MEMBER(lblNaechsterPausen),
      WINDOW_MEMBER(PopupMenuPausenMusik),
      WINDOW_MEMBER(OpenDialogPause),
      {{{WINDOW_MEMBER(PausenMusikladen1), " neue Play List erstellen",

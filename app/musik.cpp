@@ -3,6 +3,7 @@
 
 #include "app/closequestion.h"
 #include "app/families.h"
+#include "app/showlines.h"
 #include "audio/mediaplayer.h"
 #include "commands/commands.h"
 #include "commands/showview.h"
@@ -11,6 +12,7 @@
 #include "mixing/ducking.h"
 #include "platform/application.h"
 #include "platform/pathbytes.h"
+#include "playlists/listtexts.h"
 #include "playlog/playlog.h"
 
 #include <QCloseEvent>
@@ -32,7 +34,10 @@ TfrmMusik::TfrmMusik(QWidget* parent) : QWidget(parent) {
     OpenDialog1->setInitialDir(Application::programFolder());
     nextCopy = new NextCopy(Application::programFolder() + "naechster.mp3", this);
     commands = new Commands(*this);
+    listTexts = new ListTexts(*this);
     showView = new ShowView(*this);
+    connect(showView, &ShowView::changed, this,
+            [this] { showNextAndSounding(*this, showView->current()); });
     desk = new Desk(*this);
     auto* ducking = new Ducking(MediaPlayer1, MediaPlayer2, this);
     ducking->setDepthDb(options.duckDb);

@@ -22,6 +22,7 @@ class NextCopy;
 class CloseQuestion;
 class Commands;
 class ShowView;
+class ListTexts;
 
 class TfrmMusik : public QWidget {
     Q_OBJECT
@@ -111,6 +112,9 @@ public:
     Panel* Panel9;
     QSlider* TrackBarPlayer2;
     QLabel* Label9;
+    // Beside each list's Stop button: the song that follows, while the list plays.
+    QLabel* lblNaechsterHintergrund;
+    QLabel* lblNaechsterPausen;
 
     QMenu* PopupHintergrundMusik;
     QAction* PlayListerstellen1;
@@ -146,6 +150,8 @@ public:
     // Every operator action as a named command, and the view of the show (commands/).
     Commands* commands = nullptr;
     ShowView* showView = nullptr;
+    // What the lists show for their entries, paths or songs (playlists/).
+    ListTexts* listTexts = nullptr;
 
     // Writes all eight settings.
     void EinstellungenSpeichern();
@@ -157,6 +163,9 @@ public:
 signals:
     // The options changed; units above the players (keys, ducking, the play log) follow them.
     void optionsChanged();
+    // The show changed in a way the players' notices do not tell: a slot's file was chosen,
+    // the continuous player took up a list or stopped.
+    void showEdited();
 
 public slots:
     // Window.

@@ -25,6 +25,16 @@ std::optional<double> readLoudness(const ProfileFile& ini, const QByteArray& key
     return std::clamp(value, Options::minLoudness, Options::maxLoudness);
 }
 
+// An unknown value shows the paths, as ever.
+ListDisplay readListDisplay(const ProfileFile& ini) {
+    const QByteArray text = ini.ReadString(section, "ListenAnzeige", "Pfad");
+    if (text.compare("Titel", Qt::CaseInsensitive) == 0) return ListDisplay::Title;
+    if (!text.isEmpty() && text.compare("Pfad", Qt::CaseInsensitive) != 0)
+        qCWarning(lcFiles).noquote()
+            << "ListenAnzeige=" + text.left(40) << "in der INI-Datei ist unbekannt: Pfad";
+    return ListDisplay::Path;
+}
+
 QByteArray loudnessText(const std::optional<double>& value) {
     return value ? QByteArray::number(*value) : QByteArray();
 }
@@ -41,6 +51,7 @@ Options readOptions(const ProfileFile& ini) {
     o.loudnessMusic = readLoudness(ini, "LautheitMusik");
     o.playLog = ini.ReadInteger(section, "Protokoll", 1) != 0;
     o.askBeforeClosing = ini.ReadInteger(section, "BeendenNachfragen", 1) != 0;
+    o.listDisplay = readListDisplay(ini);
     return o;
 }
 
@@ -54,4 +65,6 @@ void writeOptions(ProfileFile& ini, const Options& o) {
     ini.WriteString(section, "LautheitMusik", loudnessText(o.loudnessMusic));
     ini.WriteInteger(section, "Protokoll", o.playLog ? 1 : 0);
     ini.WriteInteger(section, "BeendenNachfragen", o.askBeforeClosing ? 1 : 0);
+    ini.WriteString(section, "ListenAnzeige",
+                    o.listDisplay == ListDisplay::Title ? "Titel" : "Pfad");
 }

@@ -9,6 +9,12 @@
 
 class ProfileFile;
 
+// How the lists show their entries; the list files hold paths either way.
+enum class ListDisplay {
+    Path,  // Pfad: the entry as it stands
+    Title, // Titel: "Titel – Interpret (3:45)" from the tags, the file name where none
+};
+
 struct Options {
     QString outputSingles;                 // AusgabeEinzeltitel: device name, empty = default
     QString outputMusic;                   // AusgabeMusik
@@ -19,6 +25,8 @@ struct Options {
     std::optional<double> loudnessMusic;   // LautheitMusik
     bool playLog = true;                   // Protokoll
     bool askBeforeClosing = true;          // BeendenNachfragen: while something sounds
+    // ListenAnzeige: Pfad or Titel
+    ListDisplay listDisplay = ListDisplay::Path;
 
     static constexpr int maxFadeMs = 10000;
     static constexpr int maxDuckDb = 40;

@@ -100,6 +100,7 @@ QString cleanTagText(const QString& raw) {
 
 Tags readTags(const QString& path) {
     Tags tags = isMp3(path) ? readMp3(path) : readOther(path);
-    if (tags.title.isEmpty()) tags.title = QFileInfo(path).completeBaseName();
+    tags.titled = !tags.title.isEmpty();
+    if (!tags.titled) tags.title = QFileInfo(path).completeBaseName();
     return tags;
 }

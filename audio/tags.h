@@ -8,6 +8,8 @@ struct Tags {
     QString title;    // never empty: the file name without its extension when untagged
     QString artist;   // empty when untagged
     QString composer; // empty when untagged
+    // The title came from a tag, not from the file name.
+    bool titled = false;
 };
 
 // A tag's text as the operator should see it: without terminators, NUL padding and the

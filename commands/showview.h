@@ -9,12 +9,14 @@
 #include <array>
 
 class TfrmMusik;
+class QTimer;
 
 struct SlotState {
     QString caption; // "Einritt"
     QString file;    // the slot's chosen file, empty when none
     bool sounding = false;
     int remainingMs = 0; // while it sounds
+    bool operator==(const SlotState&) const = default;
 };
 
 struct MusicState {
@@ -23,14 +25,18 @@ struct MusicState {
     int remainingMs = 0;
     QString next;             // the entry that follows, as the list shows it
     bool startsAgain = false; // the next entry is the list's first again
+    int index = -1;           // the sounding entry's row in its list; -1 when it is no more there
+    bool operator==(const MusicState&) const = default;
 };
 
 struct ShowState {
-    std::array<SlotState, 4> singles; // `slots` would be read as Qt's keyword
+    // The four single-title slots in their order on screen. Not "slots": Qt takes that word.
+    std::array<SlotState, 4> singles;
     MusicState music;
     int volumeSingles = 0; // 0 to 1000, as the sliders
     int volumeMusic = 0;
     bool anythingSounds() const;
+    bool operator==(const ShowState&) const = default;
 };
 
 class ShowView : public QObject {
@@ -48,4 +54,11 @@ signals:
 
 private:
     TfrmMusik& frm;
+    // Everything but the time left, as changed() last told it.
+    ShowState told;
+    // Gathers the notices of one moment (an advance ends one play and starts the next) into
+    // one look, so that listeners hear of a change once.
+    QTimer* settle;
+    ShowState gather() const;
+    void look();
 };

@@ -65,6 +65,7 @@ void showPlaying(TfrmMusik& frm, int which) {
     own.label->show();
     other.label->hide();
     prepareNextCopy(frm);
+    emit frm.showEdited();
 }
 } // namespace
 
@@ -107,6 +108,7 @@ void showStopped(TfrmMusik& frm) {
         l.strip->setColor(clBlue);
         l.label->hide();
     }
+    emit frm.showEdited();
 }
 
 void startList(TfrmMusik& frm, int which) {

@@ -102,6 +102,10 @@ SettingsDialog::SettingsDialog(TfrmMusik& window) : QDialog(&window), frm(window
                                                                  "noch Musik läuft")),
                                  "chkBeendenNachfragen");
     chkBeendenNachfragen->setChecked(o.askBeforeClosing);
+    // The items are the setting's values in the file.
+    cbxListenAnzeige = named(new QComboBox, "cbxListenAnzeige");
+    cbxListenAnzeige->addItems({"Pfad", "Titel"});
+    cbxListenAnzeige->setCurrentIndex(o.listDisplay == ListDisplay::Title ? 1 : 0);
 
     auto* form = new QFormLayout;
     form->addRow(QString::fromUtf8("Ausblenden beim Stoppen (ms, 0 = sofort):"), edtAusblenden);
@@ -116,6 +120,8 @@ SettingsDialog::SettingsDialog(TfrmMusik& window) : QDialog(&window), frm(window
     form->addRow(QString::fromUtf8("Lautheit Musik (LUFS, leer = aus):"), edtLautheitMusik);
     form->addRow(QString::fromUtf8("Protokoll:"), chkProtokoll);
     form->addRow(QString::fromUtf8("Beenden:"), chkBeendenNachfragen);
+    form->addRow(QString::fromUtf8("Listen zeigen (Pfad oder Titel – Interpret):"),
+                 cbxListenAnzeige);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Ok)->setText("OK");
@@ -175,6 +181,7 @@ std::optional<Options> SettingsDialog::options(QString* message) const {
     o.outputMusic = *outputMusic;
     o.playLog = chkProtokoll->isChecked();
     o.askBeforeClosing = chkBeendenNachfragen->isChecked();
+    o.listDisplay = cbxListenAnzeige->currentIndex() == 1 ? ListDisplay::Title : ListDisplay::Path;
     return o;
 }
 

@@ -39,4 +39,5 @@ private:
     QLineEdit* edtLautheitMusik;
     QCheckBox* chkProtokoll;
     QCheckBox* chkBeendenNachfragen;
+    QComboBox* cbxListenAnzeige;
 };

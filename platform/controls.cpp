@@ -109,21 +109,27 @@ bool FileDialog::Execute() {
 }
 
 namespace {
-// Shows each entry readably: kept bytes as characters, a huge line shortened. The entry itself
-// stays as it was, so lists are written back unchanged; only the eye gets the short form, and
-// laying out a line of megabytes at every repaint would freeze the window.
+// Shows each entry as the list says (readably by default: kept bytes as characters, a huge
+// line shortened). The entry itself stays as it was, so lists are written back unchanged; only
+// the eye gets the short form, and laying out a line of megabytes at every repaint would freeze
+// the window.
 class EntryDelegate : public QStyledItemDelegate {
 public:
     EntryDelegate(const ListBox* list)
         : QStyledItemDelegate(const_cast<ListBox*>(list)), list(list) {}
     QString displayText(const QVariant& value, const QLocale&) const override {
-        return readablePath(value.toString());
+        return list->shownTextOf(value.toString());
     }
 
 protected:
-    // A file that is gone: greyed and struck through.
+    // A file that is gone: greyed and struck through. The entry that sounds: a triangle before
+    // it, in red where it is not selected.
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
+        if (index.row() == list->soundingIndex()) {
+            option->text = QString::fromUtf8("▶ ") + option->text;
+            option->palette.setColor(QPalette::Text, Qt::red);
+        }
         if (!list->isMissing(index.data().toString())) return;
         option->font.setStrikeOut(true);
         option->palette.setColor(QPalette::Text, Qt::gray);
@@ -167,6 +173,26 @@ bool ListBox::viewportEvent(QEvent* event) {
         }
     }
     return QListWidget::viewportEvent(event);
+}
+
+void ListBox::setShownText(std::function<QString(const QString&)> text) {
+    shown = std::move(text);
+    viewport()->update();
+}
+
+QString ListBox::shownText(int index) const {
+    const QListWidgetItem* it = item(index);
+    return it ? shownTextOf(it->text()) : QString();
+}
+
+QString ListBox::shownTextOf(const QString& entry) const {
+    return shown ? shown(entry) : readablePath(entry);
+}
+
+void ListBox::setSoundingIndex(int index) {
+    if (index == sounding) return;
+    sounding = index;
+    viewport()->update();
 }
 
 int ListBox::itemAtPos(const QPoint& pos) const {

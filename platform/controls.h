@@ -11,6 +11,8 @@
 #include <QProgressBar>
 #include <QSet>
 
+#include <functional>
+
 class Panel : public QFrame {
     Q_OBJECT
 public:
@@ -108,6 +110,14 @@ public:
     bool isMissing(const QString& entry) const { return missingEntries.contains(entry); }
     // The entries of these texts are marked as gone, all others not.
     void setMissingEntries(const QSet<QString>& entries);
+    // What the operator reads for an entry; the entry itself (item text) stays what the list
+    // file holds. Unset: the entry as it stands, readable.
+    void setShownText(std::function<QString(const QString& entry)> shown);
+    QString shownText(int index) const;
+    QString shownTextOf(const QString& entry) const;
+    // The entry that sounds, marked apart from the selection; -1: none.
+    void setSoundingIndex(int index);
+    int soundingIndex() const { return sounding; }
 
 signals:
     void doubleClicked();
@@ -135,4 +145,6 @@ private:
     bool dragging = false;
     bool pressedOnEntry = false;
     QSet<QString> missingEntries;
+    std::function<QString(const QString&)> shown;
+    int sounding = -1;
 };

@@ -49,6 +49,7 @@ void chooseSlot(TfrmMusik& frm, int index) {
     slot.fileName = chosen;
     slot.edit->setMissing(!pathExists(chosen));
     slot.edit->setText(readablePath(QFileInfo(slot.fileName).fileName()));
+    emit frm.showEdited();
     frm.EinstellungenSpeichern();
 }
 

@@ -57,7 +57,14 @@ void enter(QWidget* field, const QString& value) {
         return;
     }
     QLineEdit* edit = qobject_cast<QLineEdit*>(field);
-    if (auto* box = qobject_cast<QComboBox*>(field)) edit = box->lineEdit();
+    if (auto* box = qobject_cast<QComboBox*>(field)) {
+        // A box of fixed choices: the choice is picked, not typed.
+        if (!box->isEditable()) {
+            box->setCurrentIndex(box->findText(value));
+            return;
+        }
+        edit = box->lineEdit();
+    }
     edit->selectAll();
     edit->del();
     // A line break cannot be typed into a line: it comes with text pasted from elsewhere.
@@ -121,6 +128,9 @@ void TestSettingsDialog::fieldRoundTrips_data() {
     QTest::newRow("BeendenNachfragen off")
         << "chkBeendenNachfragen"
         << "false" << QByteArray("BeendenNachfragen") << QByteArray("0") << "false";
+    QTest::newRow("ListenAnzeige Titel")
+        << "cbxListenAnzeige"
+        << "Titel" << QByteArray("ListenAnzeige") << QByteArray("Titel") << "Titel";
 }
 
 void TestSettingsDialog::fieldRoundTrips() {
@@ -254,6 +264,10 @@ void TestSettingsDialog::outOfRangeInTheFileIsClamped_data() {
         << QByteArray("LautheitMusik=laut") << "edtLautheitMusik"
         << ""
         << "LautheitMusik=laut in der INI-Datei ist keine Zahl: Lautheit aus";
+    QTest::newRow("ListenAnzeige unknown")
+        << QByteArray("ListenAnzeige=Liste") << "cbxListenAnzeige"
+        << "Pfad"
+        << "ListenAnzeige=Liste in der INI-Datei ist unbekannt: Pfad";
 }
 
 void TestSettingsDialog::outOfRangeInTheFileIsClamped() {
