@@ -96,7 +96,7 @@ public:
     }
     // No more frames will come: what is queued sounds, then the play is over.
     void finish();
-    // The output is gone: the play is over at once.
+    // The output is gone, or the play makes room for newer ones: it is over at once.
     void silence() {
         ASSERT_AUDIO_THREAD(Decoder);
         silentFlag.store(true, std::memory_order_release);

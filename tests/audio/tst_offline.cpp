@@ -1,8 +1,8 @@
 // The engine's sample path on a clock the test moves, frame by frame and without a device: the
-// fade of a Stop, the ramps of every gain request, the end notice's lead, the next song's
-// follow-on at the exact frame, and ducking. Every fixture holds one level in every sample, so
-// each mixed frame reads as its gain. The suites that record the sound server prove the same
-// path end to end.
+// fade of a Stop, the ramps of every gain request, the notice of a command that ends a play,
+// the end notice's lead, the next song's follow-on at the exact frame, and ducking. Every
+// fixture holds one level in every sample, so each mixed frame reads as its gain. The suites
+// that record the sound server prove the same path end to end.
 #include "audio/mediaplayer.h"
 #include "audio/offlineclock.h"
 #include "mixing/ducking.h"
@@ -112,6 +112,8 @@ private slots:
     void stopFadesLinearlyToSilence();
     void gainRequestsRampToTheirLevel_data();
     void gainRequestsRampToTheirLevel();
+    void endingCommandPostsNoticeBeforeReturning_data();
+    void endingCommandPostsNoticeBeforeReturning();
     void endNoticeComesTheLeadBeforeTheLastFrame_data();
     void endNoticeComesTheLeadBeforeTheLastFrame();
     void nextSongFollowsAtTheExactFrame_data();
@@ -246,6 +248,48 @@ void TestOffline::gainRequestsRampToTheirLevel() {
         QVERIFY2(std::abs(dB(halfway / from) - dB(heard / from) / 2) < 0.2,
                  qPrintable(QString("halfway at %1 dB").arg(dB(halfway / from))));
     }
+}
+
+void TestOffline::endingCommandPostsNoticeBeforeReturning_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("Stop") << "Stop";
+    QTest::newRow("Close") << "Close";
+    QTest::newRow("Open") << "Open";
+    QTest::newRow("Play") << "Play";
+}
+
+void TestOffline::endingCommandPostsNoticeBeforeReturning() {
+    QFETCH(QString, command);
+    const int lengthMs = 500;
+    OfflineClock clock;
+    MediaPlayer player(clock);
+    open(player, levelFile(8192, frames(lengthMs)));
+    QSignalSpy notices(&player, &MediaPlayer::OnNotify);
+    player.Play();
+    clock.advanceMs(200);
+    QVERIFY(player.Position() > 0);
+    QCOMPARE(notices.count(), 0);
+    if (command == "Stop") player.Stop();
+    if (command == "Close") player.Close();
+    if (command == "Open") player.Open();
+    if (command == "Play") player.Play();
+    QCoreApplication::processEvents(); // only what was posted before the command returned
+    QCOMPARE(notices.count(), 1);
+    QCOMPARE(player.Error(), 0);
+    if (command == "Stop") {
+        QVERIFY(player.DeviceID() != 0);
+        const int stoppedAt = player.Position();
+        QVERIFY(stoppedAt > 0 && stoppedAt < player.Length());
+        clock.advanceMs(lengthMs);
+        QCOMPARE(player.Position(), stoppedAt);
+    } else if (command == "Play") {
+        // The superseding play starts from the beginning and gets its own notice at its end.
+        clock.advanceMs(lengthMs);
+        QCOMPARE(notices.count(), 2);
+        QCOMPARE(player.Position(), player.Length());
+    }
+    clock.advanceMs(lengthMs);
+    QCOMPARE(notices.count(), command == "Play" ? 2 : 1);
 }
 
 void TestOffline::endNoticeComesTheLeadBeforeTheLastFrame_data() {
