@@ -9,6 +9,7 @@ namespace {
 constexpr int noRole = -1;
 thread_local int currentRole = noRole;
 
+#ifdef MUSIK_CHECK_THREADS
 const char* nameOf(int role) {
     switch (role) {
     case int(AudioThread::Gui):
@@ -21,6 +22,7 @@ const char* nameOf(int role) {
         return "thread without a role";
     }
 }
+#endif
 } // namespace
 
 AudioThreadScope::AudioThreadScope(AudioThread role) : previous(currentRole) {
