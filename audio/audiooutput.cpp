@@ -1,15 +1,16 @@
-// A player's output. The decoder thread owns the device: it opens it when a play arrives, keeps
-// the plays' rings filled, reports ends, falls back to the default device when the chosen one
-// is missing or vanishes, and releases the device after a short idle time, so that nothing
-// runs while nothing plays. Each output has its own period: short where a click must sound at
-// once, long where fewer wake-ups matter more. The callback mixes the plays of a list that the
-// decoder thread publishes through one atomic pointer; what leaves the list is freed once the
-// callback has moved past it, so the callback takes no lock.
+// A player's output. The decoder thread keeps the device (audio/sdldevice.h) while something
+// plays, keeps the plays' rings filled and reports ends, and lets the device go after a short
+// idle time, so that nothing runs while nothing plays. Each output has its own period: short
+// where a click must sound at once, long where fewer wake-ups matter more. The callback mixes
+// the plays of a list that the decoder thread publishes through one atomic pointer; what leaves
+// the list is freed once the callback has moved past it, so the callback takes no lock. An
+// offline output runs the very same passes and mix when a test pulls it.
 #include "audio/audiooutput.h"
 
+#include "audio/sdldevice.h"
+#include "audio/threadrole.h"
 #include "platform/log.h"
 
-#include <QCoreApplication>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -21,7 +22,6 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
-#include <future>
 
 namespace {
 constexpr int outChannels = AudioDecoder::outChannels;
@@ -33,10 +33,6 @@ constexpr float volumeRampFrames = AudioOutput::rate * 0.005f;
 // While something plays, the decoder thread looks at the device this often even when the
 // callback does not wake it: a lost device calls no callback.
 constexpr auto watchInterval = std::chrono::milliseconds(200);
-// While the default plays for a chosen device that is gone, this often the decoder thread looks
-// whether it is back.
-constexpr auto lookForWanted = std::chrono::seconds(1);
-constexpr auto refusedLookAgain = std::chrono::seconds(10);
 constexpr size_t maxVoices = 16;
 // The mix's peaks are held at or below -1 dBFS: plays that sound together, a fade under a new
 // title or a loud file never clip hard. The gain comes back over about 100 ms.
@@ -45,18 +41,13 @@ const float limiterRelease = 1 - std::exp(-1.0f / (AudioOutput::rate * 0.1f));
 // A play counts as ended no sooner than this far into it (93 ms).
 constexpr int64_t minHeardFrames = 4 * AudioOutput::defaultPeriodFrames;
 
-int64_t nowNs() {
+int64_t steadyNs() {
     using namespace std::chrono;
     return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 QString tr(const char* text) {
     return QString::fromUtf8(text);
-}
-
-QString lostOutputMessage() {
-    return tr("Die Audioausgabe ist ausgefallen: der Soundserver ist nicht erreichbar. "
-              "Das liegt nicht an der Musikdatei");
 }
 } // namespace
 
@@ -79,67 +70,26 @@ struct AudioOutput::MixList {
     size_t count = 0;
 };
 
-// SDL's audio subsystem is process-wide: its start, restart and every device call but the
-// callback go through this lock, which only decoder threads wait for (the device list waits a
-// bounded time). The registry of outputs has a lock of its own, taken after it or alone.
-struct AudioSystem {
-    std::mutex mutex;
-    std::mutex registryMutex;
-    std::vector<AudioOutput*> outputs;
-
-    static AudioSystem& get() {
-        static AudioSystem system;
-        return system;
-    }
-
-    // The lock is held.
-    bool init() {
-        if (SDL_WasInit(SDL_INIT_AUDIO)) return true;
-        // The program ends on SIGINT and SIGTERM as it decides, not as the audio library does.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Hufklang");
-        // The callback's thread runs real-time where the system allows it: a few microseconds
-        // of mixing per period that busy programs must not hold up.
-        SDL_SetHint(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1");
-        return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    }
-
-    // The lock is held.
-    QStringList names() {
-        QStringList list;
-        if (!init()) return list;
-        const int count = SDL_GetNumAudioDevices(0);
-        for (int i = 0; i < count; ++i)
-            if (const char* name = SDL_GetAudioDeviceName(i, 0)) list << QString::fromUtf8(name);
-        return list;
-    }
-
-    // The lock is held. The backend's server connection may have died with the server: start
-    // the subsystem again, which needs every device closed; only lost ones are closed here.
-    bool restart() {
-        std::lock_guard registry(registryMutex);
-        for (AudioOutput* o : outputs) {
-            const SDL_AudioDeviceID id = o->device.load();
-            if (id && SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED) return false;
-        }
-        for (AudioOutput* o : outputs)
-            if (const SDL_AudioDeviceID id = o->device.exchange(0)) SDL_CloseAudioDevice(id);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return init();
-    }
-};
-
 std::shared_ptr<AudioOutput> AudioOutput::create(Listener listener) {
     std::shared_ptr<AudioOutput> output(new AudioOutput(std::move(listener)));
-    {
-        AudioSystem& system = AudioSystem::get();
-        std::lock_guard lock(system.registryMutex);
-        system.outputs.push_back(output.get());
-    }
+    AudioOutput* o = output.get();
+    SdlDevice::Client client;
+    client.prepare = [o](int frames) { o->prepare(frames); };
+    client.fill = [o](float* out, int frames) { o->fill(out, frames); };
+    client.problem = [o](const QString& message) { o->listener.problem(message); };
+    client.elsewhere = [o](bool elsewhere) {
+        if (o->listener.elsewhere) o->listener.elsewhere(elsewhere);
+    };
+    client.failed = [o](const QString& message) { o->failAll(PlayError::outputLost, message); };
+    output->device = std::make_unique<SdlDevice>(std::move(client));
     // The thread keeps the output alive, so that a shutdown that stops waiting leaves it
     // nothing freed underneath.
     output->thread = std::thread([output] { output->run(); });
     return output;
+}
+
+std::shared_ptr<AudioOutput> AudioOutput::createOffline(Listener listener) {
+    return std::shared_ptr<AudioOutput>(new AudioOutput(std::move(listener)));
 }
 
 AudioOutput::AudioOutput(Listener listener)
@@ -149,17 +99,14 @@ AudioOutput::AudioOutput(Listener listener)
 }
 
 AudioOutput::~AudioOutput() {
-    {
-        AudioSystem& system = AudioSystem::get();
-        std::lock_guard lock(system.registryMutex);
-        std::erase(system.outputs, this);
-    }
+    device.reset();
     delete mix.load();
     for (Retired& r : retired)
         delete r.list;
 }
 
 void AudioOutput::play(std::shared_ptr<Voice> voice) {
+    ASSERT_AUDIO_THREAD(Gui);
     {
         std::lock_guard lock(handoff);
         incoming.push_back(std::move(voice));
@@ -168,6 +115,7 @@ void AudioOutput::play(std::shared_ptr<Voice> voice) {
 }
 
 void AudioOutput::setDevice(const QString& name) {
+    ASSERT_AUDIO_THREAD(Gui);
     std::lock_guard lock(handoff);
     wantedDevice = name;
 }
@@ -180,12 +128,19 @@ void AudioOutput::setVolume(float gain) {
     volume.store(gain, std::memory_order_relaxed);
 }
 
+int64_t AudioOutput::nowNs() const {
+    if (device) return steadyNs();
+    return offlineFrames.load(std::memory_order_relaxed) * 1000000000 / rate;
+}
+
 void AudioOutput::setLeadMs(int ms) {
+    ASSERT_AUDIO_THREAD(Gui);
     leadFrames.store(int64_t(rate) * std::max(0, ms) / 1000);
 }
 
 void AudioOutput::setPeriodFrames(int frames) {
-    wantedPeriod.store(std::clamp(frames, 256, 16384));
+    ASSERT_AUDIO_THREAD(Gui);
+    wantedPeriod.store(std::clamp(frames, minPeriodFrames, maxPeriodFrames));
 }
 
 int64_t AudioOutput::noticeFrames() const {
@@ -196,6 +151,7 @@ int64_t AudioOutput::noticeFrames() const {
 }
 
 void AudioOutput::setDuck(double db, int rampMs) {
+    ASSERT_AUDIO_THREAD(Gui);
     duckRequest.store(packGain(db, duckGainCapDb, int(int64_t(rate) * std::max(0, rampMs) / 1000)));
 }
 
@@ -204,9 +160,16 @@ int AudioOutput::ringFrames() const {
 }
 
 void AudioOutput::shutdown() {
+    ASSERT_AUDIO_THREAD(Gui);
     {
         std::lock_guard lock(handoff);
         quitting = true;
+    }
+    if (!thread.joinable()) {
+        const AudioThreadScope role(AudioThread::Decoder);
+        for (auto& v : voices)
+            v->silence();
+        return;
     }
     wake.post();
     // A hung sound server can hold the thread in a device call: then it is left to finish
@@ -220,22 +183,8 @@ void AudioOutput::shutdown() {
     }
 }
 
-QStringList AudioOutput::deviceNames() {
-    auto result = std::make_shared<std::promise<QStringList>>();
-    std::future<QStringList> names = result->get_future();
-    std::thread([result] {
-        AudioSystem& system = AudioSystem::get();
-        std::lock_guard lock(system.mutex);
-        result->set_value(system.names());
-    }).detach();
-    if (names.wait_for(std::chrono::seconds(1)) != std::future_status::ready) {
-        qCWarning(lcAudio) << "Die Liste der Ausgabegeräte kam nicht rechtzeitig";
-        return {};
-    }
-    return names.get();
-}
-
 void AudioOutput::run() {
+    const AudioThreadScope role(AudioThread::Decoder);
     // A batch thread never interrupts the thread that woke it, so a Play returns at once; where
     // the system grants it, it still takes the larger share of a busy machine: the GUI should
     // wait before the sound does.
@@ -243,46 +192,12 @@ void AudioOutput::run() {
     pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
     setpriority(PRIO_PROCESS, gettid(), -10);
     auto idleSince = std::chrono::steady_clock::now();
-    for (;;) {
-        std::vector<std::shared_ptr<Voice>> arrived;
-        QString wanted;
-        {
-            std::lock_guard lock(handoff);
-            if (quitting) break;
-            arrived.swap(incoming);
-            wanted = wantedDevice;
-        }
-        wakePending.store(false);
-        if (!arrived.empty()) arrive(std::move(arrived), wanted);
-        const bool active =
-            std::any_of(voices.begin(), voices.end(), [](auto& v) { return !v->silent(); });
-        if (active && !device.load()) {
-            const Opened opened = openDevice(wanted);
-            if (!opened.error.isEmpty()) {
-                qCWarning(lcAudio).noquote() << "Keine Audioausgabe:" << opened.error;
-                failAll(PlayError::outputLost,
-                        tr("Die Audioausgabe kann nicht geöffnet werden: %1").arg(opened.error));
-            } else if (!opened.fellBack) {
-                reportedMissing.clear();
-            } else if (reportedMissing != wanted) {
-                reportedMissing = wanted;
-                report(tr("Das Ausgabegerät „%1“ ist nicht vorhanden. Die Musik läuft über die "
-                          "Standardausgabe.")
-                           .arg(wanted));
-            }
-        } else if (active) {
-            watchDevice(wanted);
-        }
-        decodeAll();
-        reportStarved();
-        findEnds();
-        retire();
-
+    while (step()) {
         const auto now = std::chrono::steady_clock::now();
         if (!voices.empty()) {
             idleSince = now;
             (void)wake.waitFor(watchInterval.count());
-        } else if (device.load()) {
+        } else if (device->isOpen()) {
             const auto idle = now - idleSince;
             if (idle >= std::chrono::milliseconds(idleReleaseMs))
                 closeDevice();
@@ -301,9 +216,81 @@ void AudioOutput::run() {
     exited.post();
 }
 
-void AudioOutput::arrive(std::vector<std::shared_ptr<Voice>> arrived, const QString& wanted) {
+bool AudioOutput::step() {
+    ASSERT_AUDIO_THREAD(Decoder);
+    std::vector<std::shared_ptr<Voice>> arrived;
+    {
+        std::lock_guard lock(handoff);
+        if (quitting) return false;
+        arrived.swap(incoming);
+        wanted = wantedDevice;
+    }
+    wakePending.store(false);
+    if (!arrived.empty()) arrive(std::move(arrived));
+    const bool active =
+        std::any_of(voices.begin(), voices.end(), [](auto& v) { return !v->silent(); });
+    if (active && device) {
+        device->keep(wanted, wantedPeriod.load());
+    } else if (active && !offlineOpen) {
+        prepare(wantedPeriod.load());
+        offlineOpen = true;
+    }
+    decodeAll();
+    reportStarved();
+    findEnds();
+    retire();
+    return true;
+}
+
+void AudioOutput::pass() {
+    ASSERT_AUDIO_THREAD(Gui);
+    const AudioThreadScope role(AudioThread::Decoder);
+    (void)step();
+    // Released after the same idle time as a device, on the clock the test moves.
+    const int64_t now = offlineFrames.load();
+    if (!voices.empty()) {
+        offlineIdleFrom = now;
+    } else if (offlineOpen && now - offlineIdleFrom >= int64_t(rate) * idleReleaseMs / 1000) {
+        offlineOpen = false;
+        freeRetired();
+    }
+}
+
+int AudioOutput::pull(float* out) {
+    ASSERT_AUDIO_THREAD(Gui);
+    const int frames = periodFrames.load();
+    offlineFrames += frames;
+    if (!offlineOpen) {
+        std::fill(out, out + frames * outChannels, 0.0f);
+        return frames;
+    }
+    const AudioThreadScope role(AudioThread::Callback);
+    fill(out, frames);
+    return frames;
+}
+
+bool AudioOutput::running() const {
+    return device ? device->isOpen() : offlineOpen;
+}
+
+void AudioOutput::prepare(int frames) {
+    periodFrames = frames;
+    scratch.assign(size_t(frames) * 4 * outChannels, 0.0f);
+    gains.assign(size_t(frames) * 4, 0.0f);
+    freeRetired();
+}
+
+void AudioOutput::closeDevice() {
+    device->close();
+    freeRetired();
+}
+
+void AudioOutput::arrive(std::vector<std::shared_ptr<Voice>> arrived) {
     // A new device takes effect with the next play.
-    if (device.load() && wanted != openedFor) closeDevice();
+    if (device) {
+        device->renew(wanted);
+        freeRetired();
+    }
     QString error;
     for (auto& v : arrived) {
         // A first chunk before it joins the mix, so it starts with sound.
@@ -315,116 +302,14 @@ void AudioOutput::arrive(std::vector<std::shared_ptr<Voice>> arrived, const QStr
         error.clear();
         voices.push_back(std::move(v));
     }
-    // Too many fading plays at once: the oldest make room.
-    for (size_t i = 0; voices.size() - i > maxVoices; ++i)
-        voices[i]->stop(64);
+    // Too many plays at once: the oldest make room, silenced here; a stop with its fade is the
+    // GUI thread's to give, and a fade would not end before they leave the mix anyway.
     while (voices.size() > maxVoices) {
         voices.front()->silence();
         retired.push_back({0, nullptr, voices.front()});
         voices.erase(voices.begin());
     }
     publish();
-}
-
-AudioOutput::Opened AudioOutput::openDevice(const QString& wanted) {
-    AudioSystem& system = AudioSystem::get();
-    std::lock_guard lock(system.mutex);
-    if (!system.init()) return {QString::fromUtf8(SDL_GetError()), false};
-    SDL_AudioSpec want{};
-    want.freq = rate;
-    want.format = AUDIO_F32SYS;
-    want.channels = outChannels;
-    want.samples = Uint16(wantedPeriod.load());
-    want.callback = &AudioOutput::callback;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-    auto open = [&](const QString& name) {
-        const QByteArray utf8 = name.toUtf8();
-        return SDL_OpenAudioDevice(name.isEmpty() ? nullptr : utf8.constData(), 0, &want, &have, 0);
-    };
-    QString name = wanted;
-    if (!name.isEmpty() && !system.names().contains(name)) name.clear();
-    SDL_AudioDeviceID id = open(name);
-    if (!id && !name.isEmpty()) {
-        name.clear();
-        id = open(name);
-    }
-    if (!id && system.restart()) id = open(name);
-    if (!id) return {QString::fromUtf8(SDL_GetError()), false};
-    periodFrames = have.samples;
-    scratch.assign(size_t(have.samples) * 4 * outChannels, 0.0f);
-    gains.assign(size_t(have.samples) * 4, 0.0f);
-    freeRetired();
-    device.store(id);
-    const bool elsewhere = name != wanted;
-    if (playingElsewhere && !elsewhere && openedFor == wanted)
-        report(
-            tr("Das Ausgabegerät „%1“ ist wieder da, die Musik läuft wieder darüber.").arg(wanted));
-    if (elsewhere != playingElsewhere && listener.elsewhere) listener.elsewhere(elsewhere);
-    playingElsewhere = elsewhere;
-    lookedFor = std::chrono::steady_clock::now();
-    openedFor = wanted;
-    SDL_PauseAudioDevice(id, 0);
-    return {QString(), elsewhere};
-}
-
-void AudioOutput::report(const QString& message) {
-    qCWarning(lcAudio).noquote() << message;
-    listener.problem(message);
-}
-
-void AudioOutput::closeDevice() {
-    AudioSystem& system = AudioSystem::get();
-    std::lock_guard lock(system.mutex);
-    if (const SDL_AudioDeviceID id = device.exchange(0)) SDL_CloseAudioDevice(id);
-    freeRetired();
-}
-
-void AudioOutput::watchDevice(const QString& wanted) {
-    AudioSystem& system = AudioSystem::get();
-    bool back = false;
-    {
-        // Another output opening a device is no reason to wait: look next time.
-        std::unique_lock lock(system.mutex, std::try_to_lock);
-        if (!lock) return;
-        const SDL_AudioDeviceID id = device.load();
-        // Playing on the default for a chosen device that is gone: once a second, look whether
-        // it is back, so the music returns to it at once, not only at the next song.
-        const auto now = std::chrono::steady_clock::now();
-        if (id && playingElsewhere && openedFor == wanted && now - lookedFor >= lookForWanted) {
-            lookedFor = now;
-            back = system.names().contains(wanted);
-        }
-        if (!back && id && SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED) return;
-    }
-    if (back) {
-        qCInfo(lcAudio).noquote() << "Ausgabegerät wieder da:" << wanted;
-        closeDevice();
-        const Opened opened = openDevice(wanted);
-        if (opened.error.isEmpty()) {
-            if (!opened.fellBack) reportedMissing.clear();
-            // Listed but refusing to open: each try costs a short gap, so try seldom.
-            if (opened.fellBack) lookedFor += refusedLookAgain;
-            return;
-        }
-        // Gone again in the moment between: handled as a lost device below.
-    }
-    // Lost: the music goes on where another device takes it, and fails where none does.
-    qCWarning(lcAudio).noquote() << "Ausgabegerät verloren:"
-                                 << (openedFor.isEmpty() ? tr("Standardausgabe") : openedFor);
-    closeDevice();
-    const Opened opened = openDevice(wanted);
-    if (!opened.error.isEmpty()) {
-        qCWarning(lcAudio).noquote() << "Keine Audioausgabe:" << opened.error;
-        failAll(PlayError::outputLost, lostOutputMessage());
-    } else if (opened.fellBack) {
-        reportedMissing = wanted;
-        report(tr("Das Ausgabegerät „%1“ ist ausgefallen. Die Musik läuft über die "
-                  "Standardausgabe weiter.")
-                   .arg(wanted));
-    } else {
-        report(tr("Die Audioausgabe war unterbrochen und läuft wieder."));
-    }
 }
 
 void AudioOutput::decodeAll() {
@@ -509,7 +394,7 @@ void AudioOutput::publish() {
 }
 
 void AudioOutput::freeRetired() {
-    const bool running = device.load() != 0;
+    const bool running = this->running();
     const uint64_t done = callbacks.load();
     std::erase_if(retired, [&](Retired& r) {
         if (running && (r.after == 0 || done < r.after)) return false;
@@ -544,12 +429,8 @@ void AudioOutput::limit(float* out, int frames) {
     }
 }
 
-void SDLCALL AudioOutput::callback(void* user, Uint8* out, int bytes) {
-    static_cast<AudioOutput*>(user)->fill(reinterpret_cast<float*>(out),
-                                          bytes / int(outChannels * sizeof(float)));
-}
-
 void AudioOutput::fill(float* out, int frames) {
+    ASSERT_AUDIO_THREAD(Callback);
     std::fill(out, out + frames * outChannels, 0.0f);
     frames = std::min(frames, int(gains.size()));
     ++cycle;

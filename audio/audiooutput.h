@@ -1,16 +1,15 @@
-// A player's sound output: a decoder thread that fills its plays' rings and opens, watches,
-// falls back from and releases the sound device, and the audio callback that mixes the plays.
-// The GUI thread only hands plays over and sets atomics; it never waits on either thread.
+// A player's sound output: a decoder thread that fills its plays' rings and keeps the sound
+// device, and the audio callback that mixes the plays. The GUI thread only hands plays over and
+// sets atomics; it never waits on either thread. An offline output has no device and no thread:
+// a test pulls its sound period by period on a clock it moves (see OfflineClock).
 #pragma once
 
 #include "audio/voice.h"
 
 #include <QString>
-#include <QStringList>
-#include <SDL.h>
 
 #include <atomic>
-#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,6 +17,8 @@
 
 #include <thread>
 #include <vector>
+
+class SdlDevice;
 
 // Wakes the decoder thread; posting never blocks, so the callback may do it. (A POSIX semaphore:
 // the standard library's timed wait here can miss a release.)
@@ -45,6 +46,8 @@ public:
     // Frames per period unless the player asks otherwise: 23 ms keeps busy machines clear of
     // underruns.
     static constexpr int defaultPeriodFrames = 1024;
+    static constexpr int minPeriodFrames = 256;
+    static constexpr int maxPeriodFrames = 16384;
 
     struct Listener {
         // Decoder thread: a play reached its end (code 0) or failed (code > 0, German text).
@@ -56,8 +59,10 @@ public:
         std::function<void(bool elsewhere)> elsewhere;
     };
 
-    // Starts the decoder thread.
+    // Starts the decoder thread; the sound goes to an SDL device.
     static std::shared_ptr<AudioOutput> create(Listener listener);
+    // No thread and no device: the caller runs both through pull().
+    static std::shared_ptr<AudioOutput> createOffline(Listener listener);
     ~AudioOutput();
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
@@ -77,8 +82,18 @@ public:
     // GUI thread. Ends the decoder thread, which closes the device; waits a bounded time.
     void shutdown();
 
+    // GUI thread, offline outputs only: one pass of the decoder thread's work.
+    void pass();
+    // GUI thread, offline outputs only: the callback's mix of one period into `out` while the
+    // output would hold a device (silence else); the clock moves on by the frames written,
+    // which it returns: the period in force.
+    int pull(float* out);
+
     // Any thread. A gain from 0 to 1; anything else is refused with a log line.
     void setVolume(float gain);
+    // Any thread. The output's clock: the steady clock, or the frames an offline output was
+    // pulled; the last callback on that clock.
+    int64_t nowNs() const;
     int64_t lastCallbackNs() const { return lastCallback.load(std::memory_order_relaxed); }
     // Frames between the output's taking a frame and its sounding: the callback's buffer and
     // the server's.
@@ -87,8 +102,6 @@ public:
     }
     // Ring size for a new play: the lead and half a second of room for a busy machine.
     int ringFrames() const;
-    // The output devices as the sound system names them; waits a bounded time.
-    static QStringList deviceNames();
 
 private:
     struct MixList;
@@ -98,18 +111,14 @@ private:
         std::shared_ptr<Voice> voice;
     };
 
-    struct Opened {
-        QString error;         // empty: open
-        bool fellBack = false; // the chosen device is missing, the default took its place
-    };
-
     explicit AudioOutput(Listener listener);
     void run();
-    void arrive(std::vector<std::shared_ptr<Voice>> arrived, const QString& wanted);
-    Opened openDevice(const QString& wanted);
-    void report(const QString& message);
+    // One pass of the decoder thread; false once the output is shutting down.
+    bool step();
+    bool running() const;
+    void prepare(int frames);
     void closeDevice();
-    void watchDevice(const QString& wanted);
+    void arrive(std::vector<std::shared_ptr<Voice>> arrived);
     void decodeAll();
     void reportStarved();
     // Frames before a play's last is taken at which its end counts as reached.
@@ -122,9 +131,9 @@ private:
     void fill(float* out, int frames);
     // Holds the mix's peaks below full scale; no allocation, no lock.
     void limit(float* out, int frames);
-    static void SDLCALL callback(void* user, Uint8* out, int bytes);
 
     const Listener listener;
+    std::unique_ptr<SdlDevice> device; // none offline
 
     // GUI thread to decoder thread; the mutex guards pointer swaps only.
     std::mutex handoff;
@@ -142,15 +151,14 @@ private:
     std::atomic<int64_t> leadFrames;
     std::atomic<int> wantedPeriod{defaultPeriodFrames};
 
-    // Decoder thread; `device` also under the audio system's lock, by whoever restarts it.
-    std::atomic<SDL_AudioDeviceID> device{0};
-    QString openedFor;             // the name asked for when the device was opened
-    QString reportedMissing;       // a missing device is reported once until it is back
-    bool playingElsewhere = false; // the default took the chosen one's place
-    std::chrono::steady_clock::time_point lookedFor; // last look for the chosen device's return
+    // Decoder thread.
+    QString wanted; // the device asked for at the last pass
     std::vector<std::shared_ptr<Voice>> voices;
     std::vector<Retired> retired;
     std::vector<float> chunk;
+    bool offlineOpen = false;              // an offline output "holds a device" as an SDL one would
+    int64_t offlineIdleFrom = 0;           // the offline clock when it last had plays
+    std::atomic<int64_t> offlineFrames{0}; // the offline clock: frames pulled
 
     // Shared with the callback, which never waits for anything.
     std::atomic<MixList*> mix{nullptr};
@@ -165,6 +173,4 @@ private:
     GainRamp duck;
     float limiterGain = 1;
     bool silentBefore = true;
-
-    friend struct AudioSystem;
 };

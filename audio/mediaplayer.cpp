@@ -7,6 +7,9 @@
 #include "audio/mediaplayer.h"
 
 #include "audio/audiooutput.h"
+#include "audio/offlineclock.h"
+#include "audio/sdldevice.h"
+#include "audio/threadrole.h"
 #include "audio/voice.h"
 #include "platform/audiodevices.h"
 #include "platform/boundedwait.h"
@@ -62,11 +65,6 @@ struct ElsewhereEvent : QEvent {
     explicit ElsewhereEvent(bool elsewhere) : QEvent(elsewhereType), elsewhere(elsewhere) {}
     bool elsewhere;
 };
-
-int64_t nowNs() {
-    using namespace std::chrono;
-    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 int framesOf(int ms) {
     return int(int64_t(rate) * std::max(0, ms) / 1000);
@@ -146,26 +144,41 @@ struct MediaPlayer::Impl {
     }
 };
 
-MediaPlayer::MediaPlayer(QObject* parent) : QObject(parent), d(std::make_unique<Impl>()) {
-    d->poster->target = this;
+namespace {
+// What the output tells the player, posted to it for as long as it lives.
+AudioOutput::Listener listenerFor(const std::shared_ptr<Poster>& poster) {
     AudioOutput::Listener listener;
-    listener.ended = [poster = d->poster](const std::shared_ptr<Voice>& voice, int code,
-                                          const QString& message) {
+    listener.ended = [poster](const std::shared_ptr<Voice>& voice, int code,
+                              const QString& message) {
         const int64_t frames = code == 0 ? std::max<int64_t>(0, voice->remaining()) : 0;
         const int heard = int((voice->consumed() + frames) * 1000 / rate);
         poster->post(new EndEvent(voice, voice->notify, code, message, heard));
     };
-    listener.problem = [poster = d->poster](const QString& message) {
+    listener.problem = [poster](const QString& message) {
         poster->post(new ProblemEvent(message));
     };
-    listener.elsewhere = [poster = d->poster](bool elsewhere) {
-        poster->post(new ElsewhereEvent(elsewhere));
-    };
-    d->output = AudioOutput::create(std::move(listener));
+    listener.elsewhere = [poster](bool elsewhere) { poster->post(new ElsewhereEvent(elsewhere)); };
+    return listener;
+}
+} // namespace
+
+MediaPlayer::MediaPlayer(QObject* parent) : QObject(parent), d(std::make_unique<Impl>()) {
+    ASSERT_AUDIO_THREAD(Gui);
+    d->poster->target = this;
+    d->output = AudioOutput::create(listenerFor(d->poster));
+    d->output->setLeadMs(defaultLeadMs);
+}
+
+MediaPlayer::MediaPlayer(OfflineClock& clock, QObject* parent)
+    : QObject(parent), d(std::make_unique<Impl>()) {
+    ASSERT_AUDIO_THREAD(Gui);
+    d->poster->target = this;
+    d->output = clock.makeOutput(listenerFor(d->poster));
     d->output->setLeadMs(defaultLeadMs);
 }
 
 MediaPlayer::~MediaPlayer() {
+    ASSERT_AUDIO_THREAD(Gui);
     {
         std::lock_guard lock(d->poster->mutex);
         d->poster->target = nullptr;
@@ -175,10 +188,12 @@ MediaPlayer::~MediaPlayer() {
 }
 
 void MediaPlayer::setNotify(bool value) {
+    ASSERT_AUDIO_THREAD(Gui);
     d->notifyOverride = value;
 }
 
 void MediaPlayer::Open() {
+    ASSERT_AUDIO_THREAD(Gui);
     const std::optional<bool> notify = d->notifyOverride;
     d->notifyOverride.reset();
     Close();
@@ -237,11 +252,11 @@ void MediaPlayer::Open() {
 }
 
 void MediaPlayer::Play() {
+    ASSERT_AUDIO_THREAD(Gui);
     const bool wantNotice = d->notifyOverride.value_or(true);
     d->notifyOverride.reset();
     if (!d->isOpen)
-        return d->playFailed(wantNotice, PlayError::outputLost,
-                             tr("Es ist keine Datei geöffnet"));
+        return d->playFailed(wantNotice, PlayError::outputLost, tr("Es ist keine Datei geöffnet"));
     // A running play is superseded and cut.
     if (d->current && !d->current->ended() && !d->stopped) {
         d->endCurrent(Position());
@@ -274,6 +289,7 @@ void MediaPlayer::Play() {
 }
 
 void MediaPlayer::Stop() {
+    ASSERT_AUDIO_THREAD(Gui);
     if (d->isOpen) {
         if (d->current && !d->stopped) {
             d->lastPosition = Position();
@@ -297,6 +313,7 @@ void MediaPlayer::Stop() {
 }
 
 void MediaPlayer::Close() {
+    ASSERT_AUDIO_THREAD(Gui);
     if (d->isOpen) {
         // A running play is cut; after a natural end the queued tail sounds on.
         if (d->current && !d->current->ended() && !d->stopped) {
@@ -320,14 +337,17 @@ void MediaPlayer::Close() {
 }
 
 int MediaPlayer::Length() const {
+    ASSERT_AUDIO_THREAD(Gui);
     return d->length();
 }
 
 int MediaPlayer::TrackLength(int track) const {
+    ASSERT_AUDIO_THREAD(Gui);
     return track == 1 ? Length() : 0;
 }
 
 int MediaPlayer::Position() const {
+    ASSERT_AUDIO_THREAD(Gui);
     if (!d->isOpen) return 0;
     const Voice* v = d->current.get();
     if (!v) return d->lastPosition;
@@ -335,7 +355,8 @@ int MediaPlayer::Position() const {
     if (d->stopped) return d->lastPosition;
     // Frames of this play the callback took, less what the output still holds.
     const int64_t handed = v->consumed();
-    const int64_t sinceCallback = (nowNs() - d->output->lastCallbackNs()) * rate / 1000000000;
+    const int64_t sinceCallback =
+        (d->output->nowNs() - d->output->lastCallbackNs()) * rate / 1000000000;
     const int64_t heard =
         std::min(handed, handed - d->output->latencyFrames() + std::max<int64_t>(0, sinceCallback));
     const int ms = int(std::clamp<int64_t>(heard * 1000 / rate, 0, d->length()));
@@ -344,50 +365,61 @@ int MediaPlayer::Position() const {
 }
 
 int MediaPlayer::Error() const {
+    ASSERT_AUDIO_THREAD(Gui);
     return d->error;
 }
 
 QString MediaPlayer::ErrorMessage() const {
+    ASSERT_AUDIO_THREAD(Gui);
     return d->errorMessage;
 }
 
 uint32_t MediaPlayer::DeviceID() const {
+    ASSERT_AUDIO_THREAD(Gui);
     return d->deviceId;
 }
 
 void MediaPlayer::setOutputDevice(const QString& name) {
+    ASSERT_AUDIO_THREAD(Gui);
     d->output->setDevice(name);
 }
 
 QStringList MediaPlayer::outputDevices() {
-    return AudioOutput::deviceNames();
+    return SdlDevice::names();
 }
 
 void MediaPlayer::setStopFade(int ms) {
+    ASSERT_AUDIO_THREAD(Gui);
     d->stopFadeMs = std::max(0, ms);
 }
 
 void MediaPlayer::setReplacedFade(int ms) {
+    ASSERT_AUDIO_THREAD(Gui);
     d->replacedFadeMs = ms;
 }
 
 void MediaPlayer::setEndLead(int ms) {
+    ASSERT_AUDIO_THREAD(Gui);
     d->output->setLeadMs(ms);
 }
 
 void MediaPlayer::setOutputPeriod(int frames) {
+    ASSERT_AUDIO_THREAD(Gui);
     d->output->setPeriodFrames(frames);
 }
 
 void MediaPlayer::setFileGainLookup(std::function<double(const QString&)> lookup) {
+    ASSERT_AUDIO_THREAD(Gui);
     d->fileGainLookup = std::move(lookup);
 }
 
 void MediaPlayer::setDuckGain(double db, int rampMs) {
+    ASSERT_AUDIO_THREAD(Gui);
     d->output->setDuck(checkedDb(db, duckGainCapDb, "Absenkung"), rampMs);
 }
 
 void MediaPlayer::setFileGain(double db, int rampMs) {
+    ASSERT_AUDIO_THREAD(Gui);
     db = checkedDb(db, fileGainCapDb, "Verstärkung der Datei");
     d->fileDb = db;
     if (d->current && !d->stopped && !d->current->ended())
@@ -395,6 +427,7 @@ void MediaPlayer::setFileGain(double db, int rampMs) {
 }
 
 bool MediaPlayer::event(QEvent* e) {
+    ASSERT_AUDIO_THREAD(Gui);
     if (e->type() == problemType) {
         emit outputProblem(static_cast<ProblemEvent*>(e)->message);
         return true;

@@ -12,10 +12,14 @@
 #include <functional>
 #include <memory>
 
+class OfflineClock;
+
 class MediaPlayer : public QObject {
     Q_OBJECT
 public:
     explicit MediaPlayer(QObject* parent = nullptr);
+    // A player whose output runs on a clock that the caller moves (tests), not on a device.
+    explicit MediaPlayer(OfflineClock& clock, QObject* parent = nullptr);
     ~MediaPlayer() override;
 
     // The file that the next Open opens.

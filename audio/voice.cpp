@@ -47,12 +47,14 @@ Voice::Voice(std::unique_ptr<AudioDecoder> decoder, QString path, int ringFrames
 }
 
 void Voice::stop(int frames) {
+    ASSERT_AUDIO_THREAD(Gui);
     const int now = stopFrames.load(std::memory_order_relaxed);
     // A cut during a fade shortens it; a fade never lengthens a cut.
     if (now == 0 || frames < now) stopFrames.store(std::max(1, frames), std::memory_order_relaxed);
 }
 
 void Voice::setFileGain(double db, int rampFrames) {
+    ASSERT_AUDIO_THREAD(Gui);
     fileGainRequest.store(packGain(db, fileGainCapDb, rampFrames), std::memory_order_relaxed);
 }
 
@@ -62,10 +64,12 @@ int64_t Voice::remaining() const {
 }
 
 bool Voice::needsData(int minFrames) const {
+    ASSERT_AUDIO_THREAD(Decoder);
     return !decoded.load(std::memory_order_relaxed) && !silent() && ring.space() >= minFrames;
 }
 
 bool Voice::decode(float* chunk, int chunkFrames, QString& error) {
+    ASSERT_AUDIO_THREAD(Decoder);
     if (decoded.load(std::memory_order_relaxed) || silent()) return false;
     if (!decoder) {
         // Played again without a new Open: this play reads the file on its own.
@@ -92,15 +96,18 @@ bool Voice::decode(float* chunk, int chunkFrames, QString& error) {
 }
 
 void Voice::finish() {
+    ASSERT_AUDIO_THREAD(Decoder);
     totalFrames.store(pushed, std::memory_order_release);
     decoded.store(true, std::memory_order_release);
 }
 
 void Voice::dropFollowed() {
+    ASSERT_AUDIO_THREAD(Decoder);
     if (followedHold && (begun() || silent())) followedHold.reset();
 }
 
 bool Voice::wantsDecoder(int64_t leadFrames) const {
+    ASSERT_AUDIO_THREAD(Callback);
     if (isSilent) return false;
     if (!decoded.load(std::memory_order_relaxed)) return ring.queued() * 2 < ring.size();
     return !endedFlag.load(std::memory_order_relaxed) &&
@@ -117,6 +124,7 @@ void Voice::goSilent(uint64_t cycle, int at) {
 }
 
 void Voice::mix(float* out, const float* gains, int frames, float* scratch, uint64_t cycle) {
+    ASSERT_AUDIO_THREAD(Callback);
     if (isSilent || silent()) {
         isSilent = true;
         return;

@@ -6,6 +6,7 @@
 #include "audio/audioring.h"
 #include "audio/decode/audiodecoder.h"
 #include "audio/playinfo.h"
+#include "audio/threadrole.h"
 
 #include <atomic>
 #include <cstdint>
@@ -85,12 +86,21 @@ public:
     // queued).
     bool decode(float* chunk, int chunkFrames, QString& error);
     bool needsData(int minFrames) const;
-    int64_t queued() const { return ring.queued(); }
-    void markEnded() { endedFlag.store(true, std::memory_order_release); }
+    int64_t queued() const {
+        ASSERT_AUDIO_THREAD(Decoder);
+        return ring.queued();
+    }
+    void markEnded() {
+        ASSERT_AUDIO_THREAD(Decoder);
+        endedFlag.store(true, std::memory_order_release);
+    }
     // No more frames will come: what is queued sounds, then the play is over.
     void finish();
-    // The output is gone: the play is over at once.
-    void silence() { silentFlag.store(true, std::memory_order_release); }
+    // The output is gone, or the play makes room for newer ones: it is over at once.
+    void silence() {
+        ASSERT_AUDIO_THREAD(Decoder);
+        silentFlag.store(true, std::memory_order_release);
+    }
     // Once it sounds, the play it followed is needed no more.
     void dropFollowed();
 

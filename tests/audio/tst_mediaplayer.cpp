@@ -1,5 +1,6 @@
 // The media player against its contract: exact lengths, one notice per play, open errors,
-// the volume command; then what the sound server really played.
+// the volume command; then what the sound server really played. (The notice of a command that
+// ends a play is held on the offline clock.)
 #include "audio/mediaplayer.h"
 #include "platform/exception.h"
 #include "platform/mci.h"
@@ -64,8 +65,6 @@ private slots:
     void openFailureNamesFileAndCause_data();
     void openFailureNamesFileAndCause();
     void naturalEndGivesOneNoticeAtFullLength();
-    void endingCommandPostsNoticeBeforeReturning_data();
-    void endingCommandPostsNoticeBeforeReturning();
     void stopRacingNaturalEndGivesOneNotice();
     void notifyFalseSuppressesTheNotice();
     void everyPlayEndsOnceBeforeItsNotice_data();
@@ -188,46 +187,6 @@ void TestMediaPlayer::naturalEndGivesOneNoticeAtFullLength() {
     QCOMPARE(notices.count(), 1);
     QCOMPARE(notices.at(0).at(0).value<QObject*>(), &player);
     QCOMPARE(player.Position(), player.Length());
-}
-
-void TestMediaPlayer::endingCommandPostsNoticeBeforeReturning_data() {
-    QTest::addColumn<QString>("command");
-    QTest::newRow("Stop") << "Stop";
-    QTest::newRow("Close") << "Close";
-    QTest::newRow("Open") << "Open";
-    QTest::newRow("Play") << "Play";
-}
-
-void TestMediaPlayer::endingCommandPostsNoticeBeforeReturning() {
-    QFETCH(QString, command);
-    ToneSpec spec;
-    spec.durationMs = 500;
-    MediaPlayer player;
-    openFile(player, toneFile(spec).path);
-    QSignalSpy notices(&player, &MediaPlayer::OnNotify);
-    player.Play();
-    QTRY_VERIFY(player.Position() > 0);
-    QCOMPARE(notices.count(), 0);
-    if (command == "Stop") player.Stop();
-    if (command == "Close") player.Close();
-    if (command == "Open") player.Open();
-    if (command == "Play") player.Play();
-    QCoreApplication::processEvents(); // only what was posted before the command returned
-    QCOMPARE(notices.count(), 1);
-    QCOMPARE(player.Error(), 0);
-    if (command == "Stop") {
-        QVERIFY(player.DeviceID() != 0);
-        const int stoppedAt = player.Position();
-        QVERIFY(stoppedAt > 0 && stoppedAt < player.Length());
-        QTest::qWait(spec.durationMs);
-        QCOMPARE(player.Position(), stoppedAt);
-    } else if (command == "Play") {
-        // The superseding play starts from the beginning and gets its own notice at its end.
-        QTRY_COMPARE(notices.count(), 2);
-        QCOMPARE(player.Position(), player.Length());
-    }
-    QTest::qWait(spec.durationMs);
-    QCOMPARE(notices.count(), command == "Play" ? 2 : 1);
 }
 
 void TestMediaPlayer::stopRacingNaturalEndGivesOneNotice() {

@@ -1,0 +1,233 @@
+// SDL's audio subsystem is process-wide: its start, restart and every device call but the
+// callback go through one lock that only decoder threads wait for (the device list waits a
+// bounded time). A device missing at the opening or lost while playing gives way to the
+// default; while the default stands in, the chosen device is looked for once a second.
+#include "audio/sdldevice.h"
+
+#include "audio/decode/audiodecoder.h"
+#include "audio/threadrole.h"
+#include "platform/log.h"
+
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+// While the default plays for a chosen device that is gone, this often the decoder thread looks
+// whether it is back.
+constexpr auto lookForWanted = std::chrono::seconds(1);
+constexpr auto refusedLookAgain = std::chrono::seconds(10);
+
+QString tr(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+QString lostOutputMessage() {
+    return tr("Die Audioausgabe ist ausgefallen: der Soundserver ist nicht erreichbar. "
+              "Das liegt nicht an der Musikdatei");
+}
+} // namespace
+
+// The registry of devices has a lock of its own, taken after the system's or alone.
+struct AudioSystem {
+    std::mutex mutex;
+    std::mutex registryMutex;
+    std::vector<SdlDevice*> devices;
+
+    static AudioSystem& get() {
+        static AudioSystem system;
+        return system;
+    }
+
+    // The lock is held.
+    bool init() {
+        if (SDL_WasInit(SDL_INIT_AUDIO)) return true;
+        // The program ends on SIGINT and SIGTERM as it decides, not as the audio library does.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Hufklang");
+        // The callback's thread runs real-time where the system allows it: a few microseconds
+        // of mixing per period that busy programs must not hold up.
+        SDL_SetHint(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1");
+        return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    }
+
+    // The lock is held.
+    QStringList names() {
+        QStringList list;
+        if (!init()) return list;
+        const int count = SDL_GetNumAudioDevices(0);
+        for (int i = 0; i < count; ++i)
+            if (const char* name = SDL_GetAudioDeviceName(i, 0)) list << QString::fromUtf8(name);
+        return list;
+    }
+
+    // The lock is held. The backend's server connection may have died with the server: start
+    // the subsystem again, which needs every device closed; only lost ones are closed here.
+    bool restart() {
+        std::lock_guard registry(registryMutex);
+        for (SdlDevice* d : devices) {
+            const SDL_AudioDeviceID id = d->device.load();
+            if (id && SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED) return false;
+        }
+        for (SdlDevice* d : devices)
+            if (const SDL_AudioDeviceID id = d->device.exchange(0)) SDL_CloseAudioDevice(id);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return init();
+    }
+};
+
+SdlDevice::SdlDevice(Client client) : client(std::move(client)) {
+    AudioSystem& system = AudioSystem::get();
+    std::lock_guard lock(system.registryMutex);
+    system.devices.push_back(this);
+}
+
+SdlDevice::~SdlDevice() {
+    close();
+    AudioSystem& system = AudioSystem::get();
+    std::lock_guard lock(system.registryMutex);
+    std::erase(system.devices, this);
+}
+
+QStringList SdlDevice::names() {
+    auto result = std::make_shared<std::promise<QStringList>>();
+    std::future<QStringList> names = result->get_future();
+    std::thread([result] {
+        AudioSystem& system = AudioSystem::get();
+        std::lock_guard lock(system.mutex);
+        result->set_value(system.names());
+    }).detach();
+    if (names.wait_for(std::chrono::seconds(1)) != std::future_status::ready) {
+        qCWarning(lcAudio) << "Die Liste der Ausgabegeräte kam nicht rechtzeitig";
+        return {};
+    }
+    return names.get();
+}
+
+void SdlDevice::keep(const QString& wanted, int periodFrames) {
+    ASSERT_AUDIO_THREAD(Decoder);
+    if (isOpen()) return watch(wanted, periodFrames);
+    const Opened opened = open(wanted, periodFrames);
+    if (!opened.error.isEmpty()) {
+        qCWarning(lcAudio).noquote() << "Keine Audioausgabe:" << opened.error;
+        client.failed(tr("Die Audioausgabe kann nicht geöffnet werden: %1").arg(opened.error));
+    } else if (!opened.fellBack) {
+        reportedMissing.clear();
+    } else if (reportedMissing != wanted) {
+        reportedMissing = wanted;
+        report(tr("Das Ausgabegerät „%1“ ist nicht vorhanden. Die Musik läuft über die "
+                  "Standardausgabe.")
+                   .arg(wanted));
+    }
+}
+
+void SdlDevice::renew(const QString& wanted) {
+    ASSERT_AUDIO_THREAD(Decoder);
+    if (isOpen() && wanted != openedFor) close();
+}
+
+SdlDevice::Opened SdlDevice::open(const QString& wanted, int periodFrames) {
+    AudioSystem& system = AudioSystem::get();
+    std::lock_guard lock(system.mutex);
+    if (!system.init()) return {QString::fromUtf8(SDL_GetError()), false};
+    SDL_AudioSpec want{};
+    want.freq = AudioDecoder::outRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = AudioDecoder::outChannels;
+    want.samples = Uint16(periodFrames);
+    want.callback = &SdlDevice::callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    auto openNamed = [&](const QString& name) {
+        const QByteArray utf8 = name.toUtf8();
+        return SDL_OpenAudioDevice(name.isEmpty() ? nullptr : utf8.constData(), 0, &want, &have, 0);
+    };
+    QString name = wanted;
+    if (!name.isEmpty() && !system.names().contains(name)) name.clear();
+    SDL_AudioDeviceID id = openNamed(name);
+    if (!id && !name.isEmpty()) {
+        name.clear();
+        id = openNamed(name);
+    }
+    if (!id && system.restart()) id = openNamed(name);
+    if (!id) return {QString::fromUtf8(SDL_GetError()), false};
+    // Opened paused: the output sizes its buffers before the first callback.
+    client.prepare(have.samples);
+    device.store(id);
+    const bool elsewhere = name != wanted;
+    if (playingElsewhere && !elsewhere && openedFor == wanted)
+        report(
+            tr("Das Ausgabegerät „%1“ ist wieder da, die Musik läuft wieder darüber.").arg(wanted));
+    if (elsewhere != playingElsewhere && client.elsewhere) client.elsewhere(elsewhere);
+    playingElsewhere = elsewhere;
+    lookedFor = std::chrono::steady_clock::now();
+    openedFor = wanted;
+    SDL_PauseAudioDevice(id, 0);
+    return {QString(), elsewhere};
+}
+
+void SdlDevice::report(const QString& message) {
+    qCWarning(lcAudio).noquote() << message;
+    client.problem(message);
+}
+
+void SdlDevice::close() {
+    AudioSystem& system = AudioSystem::get();
+    std::lock_guard lock(system.mutex);
+    if (const SDL_AudioDeviceID id = device.exchange(0)) SDL_CloseAudioDevice(id);
+}
+
+void SdlDevice::watch(const QString& wanted, int periodFrames) {
+    AudioSystem& system = AudioSystem::get();
+    bool back = false;
+    {
+        // Another output opening a device is no reason to wait: look next time.
+        std::unique_lock lock(system.mutex, std::try_to_lock);
+        if (!lock) return;
+        const SDL_AudioDeviceID id = device.load();
+        // Playing on the default for a chosen device that is gone: once a second, look whether
+        // it is back, so the music returns to it at once, not only at the next song.
+        const auto now = std::chrono::steady_clock::now();
+        if (id && playingElsewhere && openedFor == wanted && now - lookedFor >= lookForWanted) {
+            lookedFor = now;
+            back = system.names().contains(wanted);
+        }
+        if (!back && id && SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED) return;
+    }
+    if (back) {
+        qCInfo(lcAudio).noquote() << "Ausgabegerät wieder da:" << wanted;
+        close();
+        const Opened opened = open(wanted, periodFrames);
+        if (opened.error.isEmpty()) {
+            if (!opened.fellBack) reportedMissing.clear();
+            // Listed but refusing to open: each try costs a short gap, so try seldom.
+            if (opened.fellBack) lookedFor += refusedLookAgain;
+            return;
+        }
+        // Gone again in the moment between: handled as a lost device below.
+    }
+    // Lost: the music goes on where another device takes it, and fails where none does.
+    qCWarning(lcAudio).noquote() << "Ausgabegerät verloren:"
+                                 << (openedFor.isEmpty() ? tr("Standardausgabe") : openedFor);
+    close();
+    const Opened opened = open(wanted, periodFrames);
+    if (!opened.error.isEmpty()) {
+        qCWarning(lcAudio).noquote() << "Keine Audioausgabe:" << opened.error;
+        client.failed(lostOutputMessage());
+    } else if (opened.fellBack) {
+        reportedMissing = wanted;
+        report(tr("Das Ausgabegerät „%1“ ist ausgefallen. Die Musik läuft über die "
+                  "Standardausgabe weiter.")
+                   .arg(wanted));
+    } else {
+        report(tr("Die Audioausgabe war unterbrochen und läuft wieder."));
+    }
+}
+
+void SDLCALL SdlDevice::callback(void* user, Uint8* out, int bytes) {
+    const AudioThreadScope role(AudioThread::Callback);
+    static_cast<SdlDevice*>(user)->client.fill(
+        reinterpret_cast<float*>(out), bytes / int(AudioDecoder::outChannels * sizeof(float)));
+}
