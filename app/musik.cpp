@@ -3,6 +3,7 @@
 
 #include "app/closequestion.h"
 #include "app/families.h"
+#include "app/ffmpegpreload.h"
 #include "audio/mediaplayer.h"
 #include "commands/commands.h"
 #include "commands/showview.h"
@@ -41,6 +42,7 @@ TfrmMusik::TfrmMusik(QWidget* parent) : QWidget(parent) {
             [this, ducking] { ducking->setDepthDb(options.duckDb); });
     new LoudnessMatching(*this);
     closeQuestion = new CloseQuestion(*this);
+    preloadFfmpegWhenNeeded(*this);
 }
 
 TfrmMusik::~TfrmMusik() {
