@@ -1,7 +1,6 @@
 // Program entry: the application titled "MP3", the log file, one copy per program folder, the
 // main window, the message loop.
 #include "app/musik.h"
-#include "audio/decode/ffmpegloader.h"
 #include "platform/application.h"
 #include "platform/log.h"
 #include "platform/signals.h"
@@ -42,8 +41,6 @@ int main(int argc, char** argv) {
         closeWindowOnSignals(&frmMusik);
         frmMusik.show();
         instance.showOnRequest(&frmMusik);
-        // Loaded beside the shown window, so that the first M4A or FLAC plays at once.
-        preloadFfmpeg();
         app.exec();
     } catch (const std::exception& e) {
         Application::ShowException(e);

@@ -3,6 +3,7 @@
 
 #include "app/closequestion.h"
 #include "app/families.h"
+#include "app/ffmpegpreload.h"
 #include "app/showlines.h"
 #include "audio/mediaplayer.h"
 #include "commands/commands.h"
@@ -45,6 +46,7 @@ TfrmMusik::TfrmMusik(QWidget* parent) : QWidget(parent) {
             [this, ducking] { ducking->setDepthDb(options.duckDb); });
     wireLoudness();
     closeQuestion = new CloseQuestion(*this);
+    preloadFfmpegWhenNeeded(*this);
 }
 
 TfrmMusik::~TfrmMusik() {

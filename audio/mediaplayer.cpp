@@ -227,6 +227,7 @@ void MediaPlayer::Open() {
         d->error = PlayError::undecodable;
         d->errorMessage =
             tr("Die Datei %1 kann nicht geöffnet werden: %2").arg(readablePath(name), cause);
+        qCWarning(lcAudio).noquote() << d->errorMessage;
         d->notifyOverride.reset();
         throw Exception(d->errorMessage);
     }

@@ -1,8 +1,7 @@
 // Start-up time: from just before the process is started to its window shown, median of 5
 // runs, once with no settings and once with two restored 10,000-entry lists; and the first M4A
-// played after a start, while FFmpeg loads beside the window.
+// played after a start, while FFmpeg loads beside the window for the slot that holds it.
 #include "app/musik.h"
-#include "audio/decode/ffmpegloader.h"
 #include "measure.h"
 #include "platform/application.h"
 #include "support/format_fixtures.h"
@@ -30,14 +29,12 @@ int64_t monotonicNs() {
     return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-// In the child: build and show the window as the program does, FFmpeg loading beside it, then
-// print the clock.
+// In the child: build and show the window as the program does, then print the clock.
 int runChild(int argc, char** argv, const QString& folder) {
     Application app(argc, argv);
     Application::setExeName(folder + "/hufklang");
     TfrmMusik frm;
     frm.show();
-    preloadFfmpeg();
     while (!frm.windowHandle() || !frm.windowHandle()->isExposed())
         Application::ProcessMessages();
     Application::ProcessMessages();
@@ -58,12 +55,10 @@ double clickToSoundMs(Recorder& rec, QPushButton* play) {
     return onset >= 0 ? Recorder::toMs(onset - before) : -1;
 }
 
-// In the child: the start as main() does it (with FFmpeg preloaded beside the shown window
-// where `preload`), then a click on Play of a slot holding `file`. Prints the click to its
-// first sample at the monitor and the GUI thread's longest block from the window shown to the
-// click, the time in which FFmpeg loads.
-int runFirstClickChild(int argc, char** argv, const QString& folder, const QString& file,
-                       bool preload) {
+// In the child: the start as main() does it, then a click on Play of a slot holding `file`.
+// Prints the click to its first sample at the monitor and the GUI thread's longest block from
+// the window shown to the click, the time in which FFmpeg loads where the file needs it.
+int runFirstClickChild(int argc, char** argv, const QString& folder, const QString& file) {
     Application app(argc, argv);
     Application::setExeName(folder + "/hufklang");
     Recorder rec;
@@ -72,7 +67,6 @@ int runFirstClickChild(int argc, char** argv, const QString& folder, const QStri
     frm.TrackBarPlayer1->setValue(1000);
     frm.SiegerFileName = file;
     frm.show();
-    if (preload) preloadFfmpeg();
     QElapsedTimer clock;
     clock.start();
     while (!frm.windowHandle() || !frm.windowHandle()->isExposed())
@@ -104,12 +98,12 @@ struct FirstClick {
 };
 
 // Five fresh starts, each playing `file` as its first file, or false.
-bool firstClick(const QString& self, const QString& file, bool preload, FirstClick& result) {
+bool firstClick(const QString& self, const QString& file, FirstClick& result) {
     std::vector<double> sound, block, load;
     for (int i = 0; i < 5; ++i) {
         QTemporaryDir folder;
         QProcess child;
-        child.start(self, {"--first-click", folder.path(), file, preload ? "1" : "0"});
+        child.start(self, {"--first-click", folder.path(), file});
         const bool ended = child.waitForFinished(60000);
         const QByteArray log = child.readAllStandardError();
         if (!ended || child.exitCode() != 0) {
@@ -157,9 +151,9 @@ void writeList(const QString& path, const QString& prefix) {
 int main(int argc, char** argv) {
     if (argc == 3 && QByteArray(argv[1]) == "--child")
         return runChild(argc, argv, QString::fromLocal8Bit(argv[2]));
-    if (argc == 5 && QByteArray(argv[1]) == "--first-click")
+    if (argc == 4 && QByteArray(argv[1]) == "--first-click")
         return runFirstClickChild(argc, argv, QString::fromLocal8Bit(argv[2]),
-                                  QString::fromLocal8Bit(argv[3]), QByteArray(argv[4]) == "1");
+                                  QString::fromLocal8Bit(argv[3]));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
     const QString self = QCoreApplication::applicationFilePath();
@@ -185,8 +179,8 @@ int main(int argc, char** argv) {
                 "10,000-entry lists\n",
                 listsMs);
 
-    // The first M4A against the first MP3 of a start without FFmpeg loading beside it: the
-    // first play's own costs (the output opening) and the machine's pauses fall on both.
+    // The first M4A against the first MP3, for which FFmpeg is not loaded: the first play's
+    // own costs (the output opening) and the machine's pauses fall on both.
     FormatTone wanted;
     wanted.durationMs = 3000;
     wanted.frequency = 1000;
@@ -196,7 +190,7 @@ int main(int argc, char** argv) {
     const ToneFile mp3 = formatFile(wanted);
     FirstClick withFfmpeg, without;
     const bool played =
-        firstClick(self, m4a.path, true, withFfmpeg) && firstClick(self, mp3.path, false, without);
+        firstClick(self, m4a.path, withFfmpeg) && firstClick(self, mp3.path, without);
     std::printf("RESULT first_m4a_open_ms %.1f ms click on Play of the first M4A after a start, "
                 "%d ms after the window shows, to its first sample at the monitor, median of 5 "
                 "(the first MP3 without FFmpeg: %.1f ms; FFmpeg loaded beside the window in "

@@ -7,6 +7,7 @@
 #include "platform/pathbytes.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QThreadPool>
 
@@ -26,7 +27,17 @@ MissingFiles::MissingFiles(TfrmMusik& window) : QObject(&window), frm(window) {
         connect(model, &QAbstractItemModel::modelReset, this, &MissingFiles::check);
         connect(model, &QAbstractItemModel::dataChanged, this, &MissingFiles::check);
     }
-    lookUp();
+    // The first look comes a moment after the window shows: its thread would otherwise share
+    // the processor with the start.
+    frm.installEventFilter(this);
+}
+
+bool MissingFiles::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &frm && event->type() == QEvent::Show) {
+        frm.removeEventFilter(this);
+        check();
+    }
+    return false;
 }
 
 void MissingFiles::check() {

@@ -17,6 +17,9 @@ public:
     // Looks again shortly; the changes of one moment are looked at once.
     void check();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void lookUp();
     void apply(const QSet<QString>& looked, const QSet<QString>& missing);

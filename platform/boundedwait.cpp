@@ -1,5 +1,8 @@
-// One detached thread per bounded wait: a thread stuck in a read that never answers is left
-// behind, as nothing can take it out of the kernel, and ends with the program.
+// Standing workers for bounded waits: starting a thread per wait costs the waiting thread a
+// scheduler turn on a busy machine (tens of milliseconds), while waking one that sleeps does
+// not. A worker whose job overstays its bound is left to it, as nothing can take a read out of
+// the kernel; the next wait takes another worker, and the stalled one rejoins the idle ones
+// when its job ends at last.
 #include "platform/boundedwait.h"
 
 #include <chrono>
@@ -7,29 +10,85 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
-struct Waited {
+struct Worker {
     std::mutex mutex;
-    std::condition_variable ended;
+    std::condition_variable wake; // a job for the worker, or its end for the caller
+    std::function<void(const std::atomic<bool>&)> job;
     bool done = false;
     std::atomic<bool> abandoned = false;
+
+    void run(const std::shared_ptr<Worker>& self);
 };
+
+// The idle workers. Never destroyed: a stalled worker may come back at any time, even during
+// the program's end.
+struct Idle {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<Worker>> workers;
+
+    std::shared_ptr<Worker> take() {
+        {
+            std::lock_guard lock(mutex);
+            if (!workers.empty()) {
+                std::shared_ptr<Worker> w = std::move(workers.back());
+                workers.pop_back();
+                return w;
+            }
+        }
+        auto w = std::make_shared<Worker>();
+        std::thread([w] { w->run(w); }).detach();
+        return w;
+    }
+
+    void give(std::shared_ptr<Worker> w) {
+        std::lock_guard lock(mutex);
+        workers.push_back(std::move(w));
+    }
+};
+
+Idle& idle() {
+    static Idle* instance = new Idle;
+    return *instance;
+}
+
+void Worker::run(const std::shared_ptr<Worker>& self) {
+    std::unique_lock lock(mutex);
+    for (;;) {
+        wake.wait(lock, [this] { return job != nullptr; });
+        auto work = std::move(job);
+        job = nullptr;
+        lock.unlock();
+        work(abandoned);
+        work = nullptr; // what it holds goes here, off the waiting thread
+        lock.lock();
+        done = true;
+        wake.notify_all();
+        // Given up on by its caller, the worker is idle again only now.
+        if (abandoned) {
+            lock.unlock();
+            idle().give(self);
+            lock.lock();
+        }
+    }
+}
 } // namespace
 
 bool runWithin(int waitMs, std::function<void(const std::atomic<bool>& abandoned)> work) {
-    auto waited = std::make_shared<Waited>();
-    std::thread([waited, work = std::move(work)]() mutable {
-        work(waited->abandoned);
-        work = nullptr; // what it holds goes here, off the waiting thread
-        std::lock_guard lock(waited->mutex);
-        waited->done = true;
-        waited->ended.notify_all();
-    }).detach();
-    std::unique_lock lock(waited->mutex);
-    if (waited->ended.wait_for(lock, std::chrono::milliseconds(waitMs),
-                               [&] { return waited->done; }))
+    std::shared_ptr<Worker> w = idle().take();
+    std::unique_lock lock(w->mutex);
+    w->done = false;
+    w->abandoned = false;
+    w->job = std::move(work);
+    w->wake.notify_all();
+    if (w->wake.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return w->done; })) {
+        lock.unlock();
+        idle().give(std::move(w));
         return true;
-    waited->abandoned = true;
+    }
+    w->abandoned = true;
     return false;
 }

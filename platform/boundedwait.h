@@ -11,7 +11,7 @@ constexpr int copyWaitMs = 250;
 // How long it waits for a file to open (its first bytes read and its decoder found).
 constexpr int openWaitMs = 500;
 
-// Runs `work` on a thread of its own and waits at most `waitMs` for it. True when it ended in
+// Runs `work` on a worker thread and waits at most `waitMs` for it. True when it ended in
 // time; else false, and `work` runs on unwaited with its argument turned true: it must then
 // leave undone what no one waits for, and keep alive all it touches.
 bool runWithin(int waitMs, std::function<void(const std::atomic<bool>& abandoned)> work);

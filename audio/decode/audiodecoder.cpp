@@ -46,7 +46,23 @@ Library libraryFor(const QByteArray& head) {
     }
     return Library::Mpg123;
 }
+
+// The first bytes after any ID3v2 tag.
+QByteArray headOf(QFile& file) {
+    QByteArray head = file.read(512);
+    if (const qint64 skip = id3Size(head); skip > 0 && file.seek(skip)) head = file.read(512);
+    return head;
+}
 } // namespace
+
+bool AudioDecoder::needsFfmpeg(const QString& path) {
+    struct stat st {};
+    QFile file;
+    if (stat(pathBytes(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        !openForReading(file, path))
+        return false;
+    return libraryFor(headOf(file)) == Library::Ffmpeg;
+}
 
 std::unique_ptr<AudioDecoder> AudioDecoder::open(const QString& path, QString& cause) {
     return open(path, cause, LengthMode::Exact);
@@ -70,8 +86,7 @@ std::unique_ptr<AudioDecoder> AudioDecoder::open(const QString& path, QString& c
         cause = tr("Datei kann nicht gelesen werden (%1)").arg(errorText(errno));
         return nullptr;
     }
-    QByteArray head = file.read(512);
-    if (const qint64 skip = id3Size(head); skip > 0 && file.seek(skip)) head = file.read(512);
+    const QByteArray head = headOf(file);
     file.close();
 
     switch (libraryFor(head)) {

@@ -21,6 +21,9 @@ public:
     // The opened file, or null with the German cause in `cause`.
     static std::unique_ptr<AudioDecoder> open(const QString& path, QString& cause);
     static std::unique_ptr<AudioDecoder> open(const QString& path, QString& cause, LengthMode mode);
+    // True when the file's content calls for FFmpeg (M4A, FLAC, Ogg but Vorbis and Opus): the
+    // choice open() makes, from the file's first bytes alone. Any thread.
+    static bool needsFfmpeg(const QString& path);
     virtual ~AudioDecoder() = default;
 
     virtual int lengthMs() const = 0;

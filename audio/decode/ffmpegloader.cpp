@@ -1,21 +1,21 @@
 // Loads FFmpeg's four libraries by the major versions of the headers the program was built with
 // and resolves the functions it calls, once, on whichever thread asks first.
 #include "audio/decode/ffmpegloader.h"
+#include "audio/decode/audiodecoder.h"
 #include "platform/log.h"
 
 #include <QElapsedTimer>
 #include <QLibrary>
+#include <QStringList>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
-// A window just shown paints first: it loads Qt's image plugins, which would otherwise wait for
-// the system's loader while FFmpeg's libraries hold it.
-constexpr auto preloadDelay = std::chrono::milliseconds(300);
-
 struct Loader {
     std::mutex mutex; // held while loading: a second caller waits for the first one's result
     QString folder;
@@ -23,20 +23,6 @@ struct Loader {
     FfmpegApi table; // filled once and never changed again, so readers need no lock
     bool filled = false;
     std::atomic<const FfmpegApi*> ready{nullptr};
-    std::once_flag preloadOnce;
-    std::thread preload;
-    std::mutex exitMutex;
-    std::condition_variable exitWake;
-    bool exiting = false;
-
-    ~Loader() {
-        {
-            std::lock_guard lock(exitMutex);
-            exiting = true;
-        }
-        exitWake.notify_all();
-        if (preload.joinable()) preload.join();
-    }
 };
 
 Loader& loader() {
@@ -118,16 +104,71 @@ const FfmpegApi* ffmpeg() {
     return &l.table;
 }
 
-void preloadFfmpeg() {
-    Loader& l = loader();
-    std::call_once(l.preloadOnce, [&l] {
-        l.preload = std::thread([&l] {
-            std::unique_lock lock(l.exitMutex);
-            if (l.exitWake.wait_for(lock, preloadDelay, [&l] { return l.exiting; })) return;
+namespace {
+// Files named so are taken at their name: reading the first bytes of two long lists would keep
+// the disk busy as the music starts, and a file whose name is wrong still loads FFmpeg at its
+// first Open.
+bool namedMp3OrWav(const QString& file) {
+    return file.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive) ||
+           file.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive);
+}
+
+// The files waiting to be judged, shared with the thread that judges them: a read that stalls
+// may keep that thread past the program's end (and the files after it unjudged: their first
+// Open loads FFmpeg then).
+struct Preload {
+    std::mutex mutex;
+    std::condition_variable loadEnded;
+    QStringList pending;
+    bool running = false; // a thread judges the pending files
+    bool loading = false; // it loads FFmpeg, which the program's end waits for
+    std::atomic<bool> exiting = false;
+
+    void judge() {
+        std::unique_lock lock(mutex);
+        while (!pending.isEmpty() && !exiting) {
+            const QStringList files = std::exchange(pending, {});
             lock.unlock();
-            ffmpeg();
-        });
-    });
+            const bool needed = std::any_of(files.begin(), files.end(), [this](const QString& f) {
+                return !exiting && !namedMp3OrWav(f) && AudioDecoder::needsFfmpeg(f);
+            });
+            lock.lock();
+            if (needed && !exiting) {
+                pending.clear();
+                loading = true;
+                lock.unlock();
+                ffmpeg();
+                lock.lock();
+                loading = false;
+                loadEnded.notify_all();
+            }
+        }
+        running = false;
+    }
+};
+
+// Ends the judging at the program's end, waiting for a load underway, never for a read.
+struct PreloadHolder {
+    PreloadHolder() {
+        loader(); // made first, so that it outlives this holder
+    }
+    ~PreloadHolder() {
+        std::unique_lock lock(preload->mutex);
+        preload->exiting = true;
+        preload->loadEnded.wait(lock, [this] { return !preload->loading; });
+    }
+    std::shared_ptr<Preload> preload = std::make_shared<Preload>();
+};
+} // namespace
+
+void preloadFfmpegFor(const QStringList& files) {
+    if (files.isEmpty() || loader().ready.load(std::memory_order_acquire)) return;
+    static PreloadHolder holder;
+    const std::shared_ptr<Preload>& p = holder.preload;
+    std::lock_guard lock(p->mutex);
+    p->pending << files;
+    if (std::exchange(p->running, true)) return;
+    std::thread([p] { p->judge(); }).detach();
 }
 
 void setFfmpegFolder(const QString& folder) {

@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <QString>
+#include <QStringList>
 
 // Every FFmpeg function the program calls, each with its library.
 #define FFMPEG_FUNCTIONS(F)                                                                        \
@@ -52,13 +53,14 @@ struct FfmpegApi {
 };
 
 // The functions, loaded by the first call, which takes as long as loading the libraries (a
-// tenth of a second and more): off the GUI thread, or after preloadFfmpeg() has done it. Null
+// tenth of a second and more): off the GUI thread, or after preloadFfmpegFor() has done it. Null
 // when they cannot be loaded; the reason is logged. Any thread.
 const FfmpegApi* ffmpeg();
 
-// Loads FFmpeg on a thread of its own, a moment after the call (once a window just shown has
-// painted), so that the first file that needs it opens at once. Any thread; returns at once.
-void preloadFfmpeg();
+// Judges `files` on a thread of its own and loads FFmpeg there as soon as one of them needs it,
+// so that its first Open takes no load; files named .mp3 or .wav are taken at their name.
+// Nothing once FFmpeg is loaded. Any thread; returns at once.
+void preloadFfmpegFor(const QStringList& files);
 
 // Where the libraries are looked for: the system's places when empty, otherwise that folder
 // alone (where a Windows build keeps them beside the program). A change is tried afresh at the

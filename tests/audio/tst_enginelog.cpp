@@ -1,6 +1,10 @@
 // The log file an operator hands over after the event: warnings of every area with date and
-// time, nothing below a warning, rotated at 1 MB, and never an error of its own.
+// time, nothing below a warning, rotated at 1 MB, and never an error of its own; a file that
+// cannot be opened is named there with its cause.
+#include "audio/mediaplayer.h"
+#include "platform/exception.h"
 #include "platform/log.h"
+#include "support/audio_fixtures.h"
 #include "support/testenv.h"
 
 #include <QFile>
@@ -11,6 +15,8 @@ private slots:
     void warningsAreWrittenWithTimeAndArea();
     void logIsRotatedAtOneMegabyte();
     void unwritableFolderStopsNothing();
+    void failedOpenIsLoggedWithFileAndCause_data();
+    void failedOpenIsLoggedWithFileAndCause();
 };
 
 void TestEngineLog::warningsAreWrittenWithTimeAndArea() {
@@ -49,6 +55,34 @@ void TestEngineLog::unwritableFolderStopsNothing() {
     startLogFile(folder.file("keinOrdner") + "/");
     qCWarning(lcAudio) << "geht ins Leere";
     QVERIFY(!QFile::exists(folder.file("keinOrdner") + "/hufklang.log"));
+}
+
+void TestEngineLog::failedOpenIsLoggedWithFileAndCause_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("missing") << "/nirgends/fehlt.mp3"
+                             << "Datei nicht gefunden";
+    QTest::newRow("not audio") << notMp3File()
+                               << QString::fromUtf8("keine gültigen Audiodaten gefunden (MP3, WAV, "
+                                                    "FLAC, Ogg Vorbis, Opus oder M4A)");
+}
+
+void TestEngineLog::failedOpenIsLoggedWithFileAndCause() {
+    QFETCH(QString, file);
+    QFETCH(QString, cause);
+    ProgramFolder folder;
+    startLogFile(folder.path());
+    MediaPlayer player;
+    player.FileName = file;
+    QVERIFY_THROWS_EXCEPTION(Exception, player.Open());
+    const QStringList lines =
+        QString::fromUtf8(folder.read("hufklang.log")).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(
+        lines[0].contains("hufklang.audio") &&
+            lines[0].contains(
+                QString::fromUtf8("Die Datei %1 kann nicht geöffnet werden: %2").arg(file, cause)),
+        qPrintable(lines[0]));
 }
 
 MUSIK_TEST_MAIN(TestEngineLog)

@@ -1,0 +1,63 @@
+// The window's files handed to the loader: all of them once the window has painted, later each
+// slot's new file and each list's new entries.
+#include "app/ffmpegpreload.h"
+
+#include "app/families.h"
+#include "audio/decode/ffmpegloader.h"
+
+#include <QEvent>
+#include <QTimer>
+
+namespace {
+// A window just shown paints first: it loads Qt's image plugins, which would otherwise wait for
+// the system's loader while FFmpeg's libraries hold it.
+constexpr int afterShowMs = 300;
+
+class Watch : public QObject {
+public:
+    explicit Watch(TfrmMusik& frm) : QObject(&frm), frm(frm) {
+        frm.installEventFilter(this);
+        for (const SlotRow& row : slotRows)
+            connect(row.edit.in(frm), &QLineEdit::textChanged, this, [this, &row] {
+                if (judging) preloadFfmpegFor({this->frm.*row.fileName});
+            });
+        for (const ListRow& row : listRows) {
+            const ListBox* list = row.list.in(frm);
+            connect(list->model(), &QAbstractItemModel::rowsInserted, this,
+                    [this, list](const QModelIndex&, int first, int last) {
+                        if (!judging) return;
+                        QStringList added;
+                        for (int i = first; i <= last; ++i)
+                            added << list->item(i)->text();
+                        preloadFfmpegFor(added);
+                    });
+        }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched == &frm) {
+            frm.removeEventFilter(this);
+            QTimer::singleShot(afterShowMs, this, [this] { judgeAll(); });
+        }
+        return false;
+    }
+
+private:
+    void judgeAll() {
+        QStringList files;
+        for (const SlotRow& row : slotRows)
+            if (!(frm.*row.fileName).isEmpty()) files << frm.*row.fileName;
+        for (const ListRow& row : listRows)
+            files << row.list.in(frm)->entries();
+        preloadFfmpegFor(files);
+        judging = true;
+    }
+
+    TfrmMusik& frm;
+    bool judging = false; // the window's files were handed over; from now on its changes are
+};
+} // namespace
+
+void preloadFfmpegWhenNeeded(TfrmMusik& frm) {
+    new Watch(frm);
+}
