@@ -23,6 +23,7 @@
 #include <cstdio>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 namespace {
@@ -49,8 +50,9 @@ int playingSlot(TfrmMusik& frm) {
 }
 
 QString playingList(TfrmMusik& frm) {
-    if (frm.MediaPlayer2->DeviceID() == 0) return "stopped";
-    return listRows[0].stop.in(frm)->isEnabled() ? "background" : "break";
+    if (stateMismatch(frm, Player::Background).isEmpty()) return "background";
+    if (stateMismatch(frm, Player::Break).isEmpty()) return "break";
+    return stateMismatch(frm, Player::Stopped).isEmpty() ? "stopped" : "unclear";
 }
 
 // A window of another X client, given the focus; it counts the keys it receives.
@@ -80,7 +82,8 @@ struct OtherWindow {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == KeyPress) ++count;
+            // The modifiers pressed on the way to a key are no key of their own.
+            if (event.type == KeyPress && !IsModifierKey(XLookupKeysym(&event.xkey, 0))) ++count;
         }
         return count;
     }
