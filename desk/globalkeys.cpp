@@ -47,6 +47,11 @@ bool GlobalKeys::isHeldElsewhere(const QKeySequence& key) {
     return probe.heldElsewhere(key);
 }
 
+void GlobalKeys::holdBackWhileAssigning(bool on) {
+    assigning = on;
+    if (onX11()) follow();
+}
+
 void GlobalKeys::pressed(const QKeySequence& key) {
     for (const CommandRow& row : commandRows)
         if (frm.options.globalKey[indexOf(row.command)] == key)
@@ -57,7 +62,7 @@ void GlobalKeys::follow() {
     const bool was = isListening();
     QList<QKeySequence> wanted;
     QStringList descriptions;
-    if (frm.options.globalKeys)
+    if (frm.options.globalKeys && !(assigning && onX11()))
         for (const CommandRow& row : commandRows)
             if (const QKeySequence& key = frm.options.globalKey[indexOf(row.command)];
                 !key.isEmpty()) {

@@ -25,6 +25,8 @@ public:
     bool isListening() const;
     // Another program holds `key`, so that it cannot be ours (known on X11 only).
     bool isHeldElsewhere(const QKeySequence& key);
+    // While the operator presses a key to assign it, the grab lets every key through.
+    void holdBackWhileAssigning(bool assigning);
 
 signals:
     void listeningChanged(bool listening);
@@ -34,5 +36,6 @@ private:
     X11Grab* x11 = nullptr;
     PortalShortcuts* portal = nullptr;
     QList<QKeySequence> taken; // the keys the grab or the portal was given
+    bool assigning = false;
     void pressed(const QKeySequence& key);
 };

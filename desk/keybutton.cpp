@@ -23,11 +23,13 @@ void KeyButton::showKey(const QKeySequence& shown) {
 }
 
 void KeyButton::wait(bool on) {
+    const bool was = waiting;
     waiting = on;
     setText(on              ? QString::fromUtf8("Taste drücken …")
             : key.isEmpty() ? QString("keine")
                             : keyText(key));
     if (on) setFocus(Qt::OtherFocusReason);
+    if (on != was) emit waitingChanged(on);
 }
 
 bool KeyButton::event(QEvent* e) {

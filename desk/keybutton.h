@@ -17,6 +17,7 @@ public:
 signals:
     // A key was pressed while the button waited; the button shows it once it is taken.
     void keyPressed(const QKeySequence& key);
+    void waitingChanged(bool waiting);
 
 protected:
     // While waiting, every key is the one wanted: Esc, Tab and Enter included.

@@ -32,6 +32,9 @@ KeysPage::KeysPage(TfrmMusik& window, QWidget* parent)
             auto* button = new KeyButton;
             button->setObjectName("btn" + name);
             button->showKey(keys[kind][indexOf(command.command)]);
+            // A key that is ours globally would run its command instead of reaching the button.
+            connect(button, &KeyButton::waitingChanged, frm.desk->globalKeys,
+                    &GlobalKeys::holdBackWhileAssigning);
             connect(button, &KeyButton::keyPressed, this,
                     [this, kind, c = command.command](const QKeySequence& key) {
                         assign(kind, c, key);

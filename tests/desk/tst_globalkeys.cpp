@@ -3,7 +3,8 @@
 // by xdotool runs its command whether another program's window or ours has the focus, also
 // while the program's error box, a notice of a passed-over song or a file dialog is open; a
 // window key alone is no longer taken from the program that has the focus; and a global key
-// that another X client holds is named in the dialog "Einstellungen".
+// that another X client holds is named in the dialog "Einstellungen", where a button waiting
+// for a key gets even one of our own global keys.
 #include "../continuous/helpers.h"
 #include "app/families.h"
 #include "app/musik.h"
@@ -17,9 +18,11 @@
 
 #include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <cstdio>
 
 #include <X11/Xlib.h>
@@ -132,18 +135,35 @@ int awaitKey(TfrmMusik& frm, const QStringList& c, OtherWindow& other) {
 }
 
 // Another X client holds Ctrl+Shift+F2 before the program starts; prints what the dialog's
-// page "Tasten" says next to each global key that has a note, and whether the other keys work.
+// page "Tasten" says next to each global key that has a note, then lets the parent press
+// Sieger's own global key on its button, which must reach the button rather than the grab.
 int heldElsewhere(TfrmMusik& frm) {
     const bool listening =
         QTest::qWaitFor([&] { return frm.desk->globalKeys->isListening(); }, 10000);
-    QStringList notes;
+    QSignalSpy ran(frm.commands, &Commands::ran);
+    QString assigned;
     answerNextModal([&](QWidget* dialog) {
+        QStringList notes;
         for (QLabel* label : dialog->findChildren<QLabel*>(QRegularExpression("^lblGlobalTaste")))
             if (!label->text().isEmpty()) notes << label->objectName() + ": " + label->text();
+        std::printf("%s\n%s\n", listening ? "LISTENING" : "NOT-LISTENING",
+                    qPrintable(notes.join('|')));
+        auto* tabs = dialog->findChild<QTabWidget*>("tabEinstellungen");
+        tabs->setCurrentWidget(dialog->findChild<QWidget*>("pageTasten"));
+        dialog->activateWindow();
+        const bool active = QTest::qWaitForWindowActive(dialog);
+        auto* button = dialog->findChild<QPushButton*>("btnGlobalTasteSieger");
+        QTest::mouseClick(button, Qt::LeftButton);
+        std::printf("%s\n", active ? "WAITING" : "DIALOG-NOT-ACTIVE");
+        std::fflush(stdout);
+        const QString waiting = button->text();
+        (void)QTest::qWaitFor([&] { return button->text() != waiting; }, 10000);
+        assigned = button->text();
         static_cast<QDialog*>(dialog)->reject();
     });
     frm.btnEinstellungenClick(&frm);
-    std::printf("%s\n%s\n", listening ? "LISTENING" : "NOT-LISTENING", qPrintable(notes.join('|')));
+    QTest::qWait(300);
+    std::printf("%s ran=%d\n", qPrintable(assigned), int(ran.size()));
     std::fflush(stdout);
     return 0;
 }
@@ -296,6 +316,10 @@ void TestGlobalKeys::keyHeldByAnotherProgramIsNamed() {
     QCOMPARE(x.nextLine(), QString("LISTENING"));
     QCOMPARE(x.nextLine(),
              QString::fromUtf8("lblGlobalTasteEinritt: Strg+Umschalt+F2 ist schon vergeben"));
+    // While a button waits for a key, the grab lets even our own global keys through to it.
+    QCOMPARE(x.nextLine(), QString("WAITING"));
+    QCOMPARE(x.xdotool("ctrl+shift+F3"), 0);
+    QCOMPARE(x.nextLine(), QString("Strg+Umschalt+F3 ran=0"));
     QVERIFY(x.child.waitForFinished(30000));
     QCOMPARE(x.child.exitCode(), 0);
 }
