@@ -41,10 +41,17 @@ bool GlobalKeys::isListening() const {
 }
 
 bool GlobalKeys::isHeldElsewhere(const QKeySequence& key) {
-    if (!onX11()) return false;
-    if (x11) return x11->heldElsewhere(key);
-    X11Grab probe;
-    return probe.heldElsewhere(key);
+    return onX11() && grab()->heldElsewhere(key);
+}
+
+X11Grab* GlobalKeys::grab() {
+    if (!x11) {
+        x11 = new X11Grab(this);
+        connect(x11, &X11Grab::pressed, this, [this](const QKeySequence& key, bool repeat) {
+            if (!repeat) pressed(key);
+        });
+    }
+    return x11;
 }
 
 void GlobalKeys::holdBackWhileAssigning(bool on) {
@@ -74,17 +81,10 @@ void GlobalKeys::follow() {
     if (onX11()) {
         // Held all the time: the global keys are not the window's, so they steal from no one
         // who did not give them to us.
-        if (!wanted.isEmpty() && !x11) {
-            x11 = new X11Grab(this);
-            connect(x11, &X11Grab::pressed, this, [this](const QKeySequence& key, bool repeat) {
-                if (!repeat) pressed(key);
-            });
-        }
-        if (x11 && (changed || !x11->isGrabbed())) {
-            for (const QKeySequence& key : x11->grab(wanted))
+        if (changed || (!wanted.isEmpty() && !grab()->isGrabbed()))
+            for (const QKeySequence& key : grab()->grab(wanted))
                 qCWarning(lcDesk).noquote() << "Globale Taste" << keyText(key)
                                             << "ist schon vergeben: ein anderes Programm hält sie";
-        }
     } else if (onWayland()) {
         if (!wanted.isEmpty() && !portal && PortalShortcuts::offered()) {
             portal = new PortalShortcuts(this);
@@ -101,7 +101,8 @@ void GlobalKeys::follow() {
             portal->bind(wanted, descriptions);
         }
     } else if (!wanted.isEmpty()) {
-        qCInfo(lcDesk) << "global keys are not possible on" << QGuiApplication::platformName();
+        qCInfo(lcDesk) << "Globale Tasten gehen nicht auf der Plattform"
+                       << QGuiApplication::platformName();
     }
     if (isListening() != was) emit listeningChanged(isListening());
 }

@@ -38,4 +38,6 @@ private:
     QList<QKeySequence> taken; // the keys the grab or the portal was given
     bool assigning = false;
     void pressed(const QKeySequence& key);
+    // The X11 connection, made at first use.
+    X11Grab* grab();
 };

@@ -134,7 +134,7 @@ QList<QKeySequence> X11Grab::grab(const QList<QKeySequence>& keys) {
         if (outcome == Outcome::Grabbed) grabs.push_back(g);
         if (outcome == Outcome::HeldElsewhere) refused << key;
     }
-    qCInfo(lcDesk) << "global keys grabbed on X11:" << grabs.size() << "of" << keys.size();
+    qCInfo(lcDesk) << "Globale Tasten unter X11 belegt:" << grabs.size() << "von" << keys.size();
     return refused;
 }
 
@@ -156,7 +156,7 @@ void X11Grab::ungrab() {
         release(g);
     grabs.clear();
     down.clear();
-    qCInfo(lcDesk) << "global keys released on X11";
+    qCInfo(lcDesk) << "Globale Tasten unter X11 freigegeben";
 }
 
 void X11Grab::readEvents() {
