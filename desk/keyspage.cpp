@@ -31,6 +31,8 @@ KeysPage::KeysPage(TfrmMusik& window, QWidget* parent)
             const QString name = QString::fromLatin1(prefixes[kind]) + command.name;
             auto* button = new KeyButton;
             button->setObjectName("btn" + name);
+            button->setMinimumWidth(
+                button->fontMetrics().horizontalAdvance("Strg+Alt+Umschalt+F10") + 24);
             button->showKey(keys[kind][indexOf(command.command)]);
             // A key that is ours globally would run its command instead of reaching the button.
             connect(button, &KeyButton::waitingChanged, frm.desk->globalKeys,
@@ -56,6 +58,12 @@ KeysPage::KeysPage(TfrmMusik& window, QWidget* parent)
         showHeldElsewhere(command.command);
         ++line;
     }
+    auto* hint = new QLabel(QString::fromUtf8(
+        "Knopf anklicken, dann die Taste drücken. Die globalen Tasten wirken auch, wenn ein "
+        "anderes Programm den Fokus hat, sobald auf der Seite „Allgemein“ „Globale Tasten“ "
+        "angekreuzt ist."));
+    hint->setWordWrap(true);
+    grid->addWidget(hint, line++, 0, 1, 6);
     grid->setRowStretch(line, 1);
 }
 
