@@ -3,6 +3,7 @@
 
 #include "app/musik.h"
 #include "platform/application.h"
+#include "platform/log.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -19,6 +20,12 @@ void Keys::follow() {
     for (const CommandRow& row : commandRows) {
         const QKeySequence& key = frm.options.windowKey[indexOf(row.command)];
         if (key.isEmpty()) continue;
+        // Two shortcuts on one key would both fall silent.
+        if (key == settingsKey) {
+            qCWarning(lcDesk).noquote() << keyText(key) << "öffnet die Einstellungen und ist"
+                                        << "keine Taste für" << QString::fromUtf8(row.caption);
+            continue;
+        }
         auto* shortcut = new QShortcut(key, &frm);
         shortcut->setContext(Qt::WindowShortcut);
         // A held key sends repeats; only its first press counts.
