@@ -38,6 +38,57 @@ ListDisplay readListDisplay(const ProfileFile& ini) {
 QByteArray loudnessText(const std::optional<double>& value) {
     return value ? QByteArray::number(*value) : QByteArray();
 }
+
+struct KeyKind {
+    const char* prefix; // of the settings key: "Taste" gives TasteEinritt
+    KeyTable Options::*table;
+};
+constexpr KeyKind keyKinds[] = {{"Taste", &Options::windowKey},
+                                {"GlobalTaste", &Options::globalKey}};
+
+QByteArray settingsKeyOf(const KeyKind& kind, const CommandRow& row) {
+    return QByteArray(kind.prefix) + row.name;
+}
+
+// A line break cannot be a value: it marks a key that is not in the file.
+const QByteArray missing = "\n";
+
+// Reads one table. A key the file gives a command wins over a default that another command
+// holds; of two commands the file gives the same key, the first keeps it.
+KeyTable readKeys(const ProfileFile& ini, const KeyKind& kind) {
+    KeyTable keys = Options().*kind.table;
+    std::array<bool, commandRows.size()> fromFile{};
+    for (const CommandRow& row : commandRows) {
+        const QByteArray name = settingsKeyOf(kind, row);
+        const QByteArray text = ini.ReadString(section, name, missing);
+        if (text == missing) continue;
+        const std::optional<QKeySequence> key = readKeyText(text);
+        if (!key) {
+            qCWarning(lcFiles).noquote()
+                << name + '=' + text.left(40) << "in der INI-Datei ist keine Taste: es gilt"
+                << (keys[indexOf(row.command)].isEmpty() ? QString("keine Taste")
+                                                         : keyText(keys[indexOf(row.command)]));
+            continue;
+        }
+        keys[indexOf(row.command)] = *key;
+        fromFile[indexOf(row.command)] = true;
+    }
+    const auto beats = [&fromFile](size_t j, size_t i) {
+        return fromFile[j] != fromFile[i] ? fromFile[j] : j < i;
+    };
+    for (const CommandRow& row : commandRows) {
+        const size_t i = indexOf(row.command);
+        for (const CommandRow& other : commandRows) {
+            const size_t j = indexOf(other.command);
+            if (j == i || keys[i].isEmpty() || keys[j] != keys[i] || !beats(j, i)) continue;
+            qCWarning(lcFiles).noquote()
+                << settingsKeyOf(kind, row) + ':' << keyText(keys[i]) << "hat schon"
+                << QString::fromUtf8(other.caption) << "- hier gilt keine Taste";
+            keys[i] = QKeySequence();
+        }
+    }
+    return keys;
+}
 } // namespace
 
 Options readOptions(const ProfileFile& ini) {
@@ -52,6 +103,8 @@ Options readOptions(const ProfileFile& ini) {
     o.playLog = ini.ReadInteger(section, "Protokoll", 1) != 0;
     o.askBeforeClosing = ini.ReadInteger(section, "BeendenNachfragen", 1) != 0;
     o.listDisplay = readListDisplay(ini);
+    for (const KeyKind& kind : keyKinds)
+        o.*kind.table = readKeys(ini, kind);
     return o;
 }
 
@@ -67,4 +120,8 @@ void writeOptions(ProfileFile& ini, const Options& o) {
     ini.WriteInteger(section, "BeendenNachfragen", o.askBeforeClosing ? 1 : 0);
     ini.WriteString(section, "ListenAnzeige",
                     o.listDisplay == ListDisplay::Title ? "Titel" : "Pfad");
+    for (const KeyKind& kind : keyKinds)
+        for (const CommandRow& row : commandRows)
+            ini.WriteString(section, settingsKeyOf(kind, row),
+                            storedKeyText((o.*kind.table)[indexOf(row.command)]));
 }

@@ -3,6 +3,8 @@
 // behaves as it does without them, save that it asks before closing while music sounds.
 #pragma once
 
+#include "desk/keytable.h"
+
 #include <QString>
 
 #include <optional>
@@ -27,6 +29,10 @@ struct Options {
     bool askBeforeClosing = true;          // BeendenNachfragen: while something sounds
     // ListenAnzeige: Pfad or Titel
     ListDisplay listDisplay = ListDisplay::Path;
+    // Taste<name> and GlobalTaste<name>, name from commandRows; no two commands share a key of
+    // the same table.
+    KeyTable windowKey = defaultWindowKeys();
+    KeyTable globalKey = defaultGlobalKeys();
 
     static constexpr int maxFadeMs = 10000;
     static constexpr int maxDuckDb = 40;
@@ -35,7 +41,9 @@ struct Options {
 };
 
 // Values out of range are clamped, as the volumes are; unreadable ones (also "nan" and "inf")
-// give the default, with a line in the log.
+// give the default, with a line in the log. A key text that names no key gives the default key;
+// a key that two commands hold stays with the one the file names it for (the first of two),
+// and the other command has none; both with a line in the log.
 Options readOptions(const ProfileFile& ini);
 // Sets every key of `options` in [Musik]; the caller writes the file.
 void writeOptions(ProfileFile& ini, const Options& options);

@@ -13,7 +13,7 @@
 
 Desk::Desk(TfrmMusik& window) : QObject(&window), frm(window) {
     keys = new Keys(frm);
-    globalKeys = new GlobalKeys(*keys, this);
+    globalKeys = new GlobalKeys(frm, this);
     missingFiles = new MissingFiles(frm);
     auto* settings = new QShortcut(settingsKey, &frm);
     settings->setContext(Qt::WindowShortcut);
@@ -46,5 +46,6 @@ void Desk::showOutputs() {
 
 void Desk::followOptions() {
     applyPlayerOptions(frm);
-    globalKeys->setEnabled(frm.options.globalKeys);
+    keys->follow();
+    globalKeys->follow();
 }

@@ -1,8 +1,8 @@
-// Chooses the way to global keys for this session and switches it with the setting and
-// with the window's focus.
+// Chooses the way to global keys for this session and switches it with the options.
 #include "desk/globalkeys.h"
 
-#include "desk/keys.h"
+#include "app/musik.h"
+#include "desk/keytable.h"
 #include "desk/portalshortcuts.h"
 #include "desk/x11grab.h"
 #include "platform/log.h"
@@ -15,13 +15,6 @@ bool onX11() {
 }
 bool onWayland() {
     return QGuiApplication::platformName().startsWith("wayland");
-}
-
-QList<QKeySequence> keySequences() {
-    QList<QKeySequence> list;
-    for (const DeskKey& k : deskKeys())
-        list << k.key;
-    return list;
 }
 } // namespace
 
@@ -41,56 +34,74 @@ QString GlobalKeys::unavailableReason() {
                              "Fokus hat.");
 }
 
-GlobalKeys::GlobalKeys(Keys& k, QObject* parent) : QObject(parent), keys(k) {
-    // While our window has the focus its own shortcuts take the keys; the grab would steal
-    // them, Esc in our dialogs among them.
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, &GlobalKeys::follow);
-}
-
-void GlobalKeys::setEnabled(bool on) {
-    enabled = on;
-    follow();
-}
+GlobalKeys::GlobalKeys(TfrmMusik& window, QObject* parent) : QObject(parent), frm(window) {}
 
 bool GlobalKeys::isListening() const {
     return (x11 && x11->isGrabbed()) || (portal && portal->isBound());
 }
 
+bool GlobalKeys::isHeldElsewhere(const QKeySequence& key) {
+    return onX11() && grab()->heldElsewhere(key);
+}
+
+X11Grab* GlobalKeys::grab() {
+    if (!x11) {
+        x11 = new X11Grab(this);
+        connect(x11, &X11Grab::pressed, this, [this](const QKeySequence& key, bool repeat) {
+            if (!repeat) pressed(key);
+        });
+    }
+    return x11;
+}
+
+void GlobalKeys::holdBackWhileAssigning(bool on) {
+    assigning = on;
+    if (onX11()) follow();
+}
+
+void GlobalKeys::pressed(const QKeySequence& key) {
+    for (const CommandRow& row : commandRows)
+        if (frm.options.globalKey[indexOf(row.command)] == key)
+            frm.commands->run(row.command, Trigger::Global);
+}
+
 void GlobalKeys::follow() {
     const bool was = isListening();
+    QList<QKeySequence> wanted;
+    QStringList descriptions;
+    if (frm.options.globalKeys && !(assigning && onX11()))
+        for (const CommandRow& row : commandRows)
+            if (const QKeySequence& key = frm.options.globalKey[indexOf(row.command)];
+                !key.isEmpty()) {
+                wanted << key;
+                descriptions << QString::fromUtf8(row.caption);
+            }
+    const bool changed = wanted != taken;
+    taken = wanted;
     if (onX11()) {
-        const bool want = enabled && QGuiApplication::applicationState() != Qt::ApplicationActive;
-        if (want && !x11) {
-            x11 = new X11Grab(this);
-            connect(x11, &X11Grab::pressed, this, [this](const QKeySequence& key, bool repeat) {
-                keys.press(key, repeat, Keys::From::Global);
-            });
-        }
-        if (want && !x11->isGrabbed()) x11->grab(keySequences());
-        if (!want && x11) x11->ungrab();
+        // Held all the time: the global keys are not the window's, so they steal from no one
+        // who did not give them to us.
+        if (changed || (!wanted.isEmpty() && !grab()->isGrabbed()))
+            for (const QKeySequence& key : grab()->grab(wanted))
+                qCWarning(lcDesk).noquote() << "Globale Taste" << keyText(key)
+                                            << "ist schon vergeben: ein anderes Programm hält sie";
     } else if (onWayland()) {
-        // The portal's keys are bound once; a press that also reaches our window is held back
-        // by the guard against double presses, and counts as the window's own while the window
-        // is active, so it pauses while the operator types in a dialog.
-        if (enabled && !portal && PortalShortcuts::offered()) {
+        if (!wanted.isEmpty() && !portal && PortalShortcuts::offered()) {
             portal = new PortalShortcuts(this);
-            connect(portal, &PortalShortcuts::activated, this, [this](const QKeySequence& key) {
-                const bool ours = QGuiApplication::applicationState() == Qt::ApplicationActive;
-                keys.press(key, false, ours ? Keys::From::Window : Keys::From::Global);
-            });
+            connect(portal, &PortalShortcuts::activated, this, &GlobalKeys::pressed);
             connect(portal, &PortalShortcuts::boundChanged, this,
                     [this](bool bound) { emit listeningChanged(bound); });
-            QStringList texts;
-            for (const DeskKey& k : deskKeys())
-                texts << k.description;
-            portal->bind(keySequences(), texts);
-        }
-        if (!enabled && portal) {
+            connect(portal, &PortalShortcuts::refused, this,
+                    [](const QString& message) { qCWarning(lcDesk).noquote() << message; });
+            portal->bind(wanted, descriptions);
+        } else if (portal && wanted.isEmpty()) {
             delete portal;
             portal = nullptr;
+        } else if (portal && changed) {
+            portal->bind(wanted, descriptions);
         }
-    } else if (enabled) {
-        qCInfo(lcDesk) << "Globale Tasten sind nicht möglich unter"
+    } else if (!wanted.isEmpty()) {
+        qCInfo(lcDesk) << "Globale Tasten gehen nicht auf der Plattform"
                        << QGuiApplication::platformName();
     }
     if (isListening() != was) emit listeningChanged(isListening());

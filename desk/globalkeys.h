@@ -1,33 +1,43 @@
-// Keys that work while another program has the focus: a key grab on X11, the desktop's
-// GlobalShortcuts portal on Wayland. Each press goes through the window's Keys.
+// Keys that work whatever program has the focus: a key grab on X11, the desktop's
+// GlobalShortcuts portal on Wayland. Only the global keys of the options are taken, and each
+// press runs its command.
 #pragma once
 
+#include <QKeySequence>
+#include <QList>
 #include <QObject>
 
-class Keys;
+class TfrmMusik;
 class X11Grab;
 class PortalShortcuts;
 
 class GlobalKeys : public QObject {
     Q_OBJECT
 public:
-    explicit GlobalKeys(Keys& keys, QObject* parent = nullptr);
+    explicit GlobalKeys(TfrmMusik& frm, QObject* parent = nullptr);
 
     // Why global keys cannot work in this session, in German; empty when they can.
     static QString unavailableReason();
 
-    // Switched by the setting "GlobaleTasten".
-    void setEnabled(bool on);
-    // True while another program's key presses reach us.
+    // Takes "GlobaleTasten" and the global keys from the options.
+    void follow();
+    // True while key presses meant for other programs reach us.
     bool isListening() const;
+    // Another program holds `key`, so that it cannot be ours (known on X11 only).
+    bool isHeldElsewhere(const QKeySequence& key);
+    // While the operator presses a key to assign it, the grab lets every key through.
+    void holdBackWhileAssigning(bool assigning);
 
 signals:
     void listeningChanged(bool listening);
 
 private:
-    Keys& keys;
-    bool enabled = false;
+    TfrmMusik& frm;
     X11Grab* x11 = nullptr;
     PortalShortcuts* portal = nullptr;
-    void follow();
+    QList<QKeySequence> taken; // the keys the grab or the portal was given
+    bool assigning = false;
+    void pressed(const QKeySequence& key);
+    // The X11 connection, made at first use.
+    X11Grab* grab();
 };

@@ -38,12 +38,14 @@ QString idOf(const QKeySequence& key) {
     return key.toString(QKeySequence::PortableText);
 }
 
-// The trigger as the desktop portal writes keys: "F2", "SHIFT+Escape".
+// The trigger as the desktop portal writes keys: "CTRL+SHIFT+F2", "Escape".
 QString triggerOf(const QKeySequence& key) {
     const QKeyCombination c = key[0];
     QString text;
-    if (c.keyboardModifiers() & Qt::ShiftModifier) text += "SHIFT+";
     if (c.keyboardModifiers() & Qt::ControlModifier) text += "CTRL+";
+    if (c.keyboardModifiers() & Qt::AltModifier) text += "ALT+";
+    if (c.keyboardModifiers() & Qt::ShiftModifier) text += "SHIFT+";
+    if (c.keyboardModifiers() & Qt::MetaModifier) text += "LOGO+";
     text += c.key() == Qt::Key_Escape ? QString("Escape") : QKeySequence(c.key()).toString();
     return text;
 }

@@ -4,6 +4,7 @@
 #include "app/musik.h"
 #include "audio/mediaplayer.h"
 #include "desk/globalkeys.h"
+#include "desk/keyspage.h"
 #include "platform/profilefile.h"
 
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -129,8 +131,16 @@ SettingsDialog::SettingsDialog(TfrmMusik& window) : QDialog(&window), frm(window
     connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &SettingsDialog::reject);
 
+    auto* general = new QWidget;
+    general->setObjectName("pageAllgemein");
+    general->setLayout(form);
+    keysPage = new KeysPage(frm);
+    auto* tabs = named(new QTabWidget, "tabEinstellungen");
+    tabs->addTab(general, "Allgemein");
+    tabs->addTab(keysPage, "Tasten");
+
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
+    layout->addWidget(tabs);
     layout->addWidget(buttons);
 }
 
@@ -182,6 +192,8 @@ std::optional<Options> SettingsDialog::options(QString* message) const {
     o.playLog = chkProtokoll->isChecked();
     o.askBeforeClosing = chkBeendenNachfragen->isChecked();
     o.listDisplay = cbxListenAnzeige->currentIndex() == 1 ? ListDisplay::Title : ListDisplay::Path;
+    o.windowKey = keysPage->windowKeys();
+    o.globalKey = keysPage->globalKeys();
     return o;
 }
 

@@ -1,5 +1,5 @@
 // The dialog "Einstellungen": every setting beyond the player's own eight, checked before
-// it is taken, written to the settings file on OK.
+// it is taken, written to the settings file on OK. The keys have a page of their own.
 #pragma once
 
 #include "app/options.h"
@@ -12,6 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QLabel;
+class KeysPage;
 
 class SettingsDialog : public QDialog {
     Q_OBJECT
@@ -40,4 +41,5 @@ private:
     QCheckBox* chkProtokoll;
     QCheckBox* chkBeendenNachfragen;
     QComboBox* cbxListenAnzeige;
+    KeysPage* keysPage;
 };

@@ -19,24 +19,32 @@ public:
     ~X11Grab() override;
     bool isOpen() const;
 
-    // Grabs every key, with Caps Lock and Num Lock on or off. When another program already
-    // holds one of them, grabs none and returns false.
-    bool grab(const QList<QKeySequence>& keys);
+    // Grabs each key, with Caps Lock and Num Lock on or off, in place of the keys grabbed
+    // before. Returns the keys that another program already holds; a key that no key of this
+    // keyboard gives is left out with a line in the log.
+    QList<QKeySequence> grab(const QList<QKeySequence>& keys);
     void ungrab();
     bool isGrabbed() const { return !grabs.empty(); }
+    bool holds(const QKeySequence& key) const;
+    // Another program holds `key`: a grab of it, tried and released at once, is refused.
+    bool heldElsewhere(const QKeySequence& key);
 
 signals:
     void pressed(const QKeySequence& key, bool autoRepeat);
 
 private:
     struct Grab {
-        int keycode;
-        unsigned modifiers;
+        int keycode = 0;
+        unsigned modifiers = 0;
         QKeySequence key;
     };
     _XDisplay* display = nullptr;
     QSocketNotifier* notifier = nullptr;
     std::vector<Grab> grabs;
     QSet<int> down; // keycodes held, to tell a held key's repeats from a new press
+    enum class Outcome { Grabbed, HeldElsewhere, NoSuchKey };
+    // Grabs one key in all its lock combinations or in none.
+    Outcome grabOne(const QKeySequence& key, Grab* grabbed);
+    void release(const Grab& grab);
     void readEvents();
 };

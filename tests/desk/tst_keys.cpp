@@ -1,11 +1,15 @@
 // The operator's keys on the real window and players: what each key starts or stops from
 // each state, held keys and nervous double presses, keys while a dialog or menu is open, and
-// keys that act while the program's own error box or a notice is shown.
+// keys that act while the program's own error box or a notice is shown; one guard for a
+// command from every trigger, and every trigger while the program's own boxes are open.
 #include "deskwindow.h"
 
+#include "commands/commands.h"
 #include "desk/keys.h"
 #include "platform/exception.h"
 #include "platform/notice.h"
+
+#include "support/audio_fixtures.h"
 
 #include <QElapsedTimer>
 
@@ -25,10 +29,38 @@ void bringTo(TfrmMusik& frm, Before before) {
 void settle() {
     QTest::qWait(250);
 }
+
+// The background list passes over a song it cannot play after its first, and the program
+// tells so in its notice, by itself.
+void passOverASong(DeskWindow& w) {
+    TfrmMusik& frm = *w.frm;
+    frm.ListBox1->setEntries({tone(backgroundFrequency, 300).path, corruptMp3File(),
+                              tone(backgroundFrequency, 3000).path});
+    frm.ListBox1->selectIndex(0);
+    frm.btnMediaPlayer2StartClick(&frm);
+    QTRY_VERIFY(Notice::current() && Notice::current()->isVisible());
+    QVERIFY(Notice::current()->messages().join('\n').contains(
+        QString::fromUtf8("Übersprungen, weil nicht spielbar")));
+}
+
+// Starts Einritt from `trigger`: its window key at the widget with the focus, or a run of the
+// command as the global keys, OSC and the remote do.
+void startEinritt(TfrmMusik& frm, Trigger trigger) {
+    if (trigger == Trigger::Window) {
+        QWidget* focus = QApplication::focusWidget();
+        pressKey(focus ? focus : &frm, QKeySequence(Qt::Key_F2));
+    } else {
+        frm.commands->run(Command::StartEinritt, trigger);
+    }
+}
+
+enum class Box { Notice, ErrorBox, Settings };
 } // namespace
 
 Q_DECLARE_METATYPE(Before)
 Q_DECLARE_METATYPE(Blocker)
+Q_DECLARE_METATYPE(Trigger)
+Q_DECLARE_METATYPE(Box)
 
 class TestKeys : public QObject {
     Q_OBJECT
@@ -36,6 +68,10 @@ private slots:
     void keyFromState_data();
     void keyFromState();
     void secondPressWithinTheGuardActsOnce();
+    void oneGuardAcrossTriggers_data();
+    void oneGuardAcrossTriggers();
+    void triggerWhileABoxIsOpen_data();
+    void triggerWhileABoxIsOpen();
     void hintsNameTheKeys();
 };
 
@@ -185,15 +221,114 @@ void TestKeys::secondPressWithinTheGuardActsOnce() {
     pressKey(&frm, QKeySequence(Qt::Key_F2));
     const qint64 secondAfter = sinceFirst.elapsed();
     settle();
-    if (secondAfter >= Keys::guardMs)
+    if (secondAfter >= Commands::guardMs)
         QSKIP("the machine took longer than the guard between two presses");
     QCOMPARE(starts.count(), 1);
 
-    QTest::qWait(int(Keys::guardMs - sinceFirst.elapsed()) + 50);
+    QTest::qWait(int(Commands::guardMs - sinceFirst.elapsed()) + 50);
     pressKey(&frm, QKeySequence(Qt::Key_F2));
     QTRY_COMPARE(starts.count(), 2);
     const QString playing = playingDeviation(frm, w.folder, 1);
     QVERIFY2(playing.isEmpty(), qPrintable(playing));
+}
+
+// A key and a start from OSC (or a global key) of the same slot within the guard start it
+// once, also while the notice of a passed-over song is shown.
+void TestKeys::oneGuardAcrossTriggers_data() {
+    QTest::addColumn<Trigger>("first");
+    QTest::addColumn<Trigger>("second");
+    QTest::addColumn<bool>("passedOver");
+
+    for (bool passedOver : {false, true}) {
+        const char* notice = passedOver ? ", the notice of a passed-over song shown" : "";
+        QTest::addRow("window key, then OSC%s", notice)
+            << Trigger::Window << Trigger::Osc << passedOver;
+        QTest::addRow("OSC, then window key%s", notice)
+            << Trigger::Osc << Trigger::Window << passedOver;
+        QTest::addRow("global key, then window key%s", notice)
+            << Trigger::Global << Trigger::Window << passedOver;
+    }
+    QTest::newRow("remote, then OSC") << Trigger::Remote << Trigger::Osc << false;
+}
+
+void TestKeys::oneGuardAcrossTriggers() {
+    QFETCH(Trigger, first);
+    QFETCH(Trigger, second);
+    QFETCH(bool, passedOver);
+
+    DeskWindow w;
+    TfrmMusik& frm = *w.frm;
+    if (passedOver) passOverASong(w);
+    QSignalSpy starts(frm.MediaPlayer1, &MediaPlayer::playStarted);
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    startEinritt(frm, first);
+    startEinritt(frm, second);
+    const qint64 secondAfter = sinceFirst.elapsed();
+    settle();
+    if (secondAfter >= Commands::guardMs)
+        QSKIP("the machine took longer than the guard between the two starts");
+    QCOMPARE(starts.count(), 1);
+    const QString playing = playingDeviation(frm, w.folder, 1);
+    QVERIFY2(playing.isEmpty(), qPrintable(playing));
+    VERIFY_STATE(frm, passedOver ? Player::Background : Player::Stopped);
+}
+
+// The program's own boxes hold back no trigger; a dialog that takes typing pauses the window
+// keys alone.
+void TestKeys::triggerWhileABoxIsOpen_data() {
+    QTest::addColumn<Box>("box");
+    QTest::addColumn<Trigger>("trigger");
+    QTest::addColumn<bool>("starts");
+
+    const std::pair<Trigger, const char*> triggers[] = {{Trigger::Window, "window key"},
+                                                        {Trigger::Global, "global key"},
+                                                        {Trigger::Osc, "OSC"},
+                                                        {Trigger::Remote, "remote"}};
+    for (const auto& [trigger, name] : triggers) {
+        QTest::addRow("%s while the notice of a passed-over song is shown", name)
+            << Box::Notice << trigger << true;
+        QTest::addRow("%s while the error box is open", name) << Box::ErrorBox << trigger << true;
+        QTest::addRow("%s while \"Einstellungen\" is open", name)
+            << Box::Settings << trigger << (trigger != Trigger::Window);
+    }
+}
+
+void TestKeys::triggerWhileABoxIsOpen() {
+    QFETCH(Box, box);
+    QFETCH(Trigger, trigger);
+    QFETCH(bool, starts);
+
+    DeskWindow w;
+    TfrmMusik& frm = *w.frm;
+    QSignalSpy started(frm.MediaPlayer1, &MediaPlayer::playStarted);
+    bool stillOpen = false;
+    if (box == Box::Notice) {
+        passOverASong(w);
+        QCOMPARE(QApplication::activeWindow(), &frm);
+        startEinritt(frm, trigger);
+        stillOpen = Notice::current() && Notice::current()->isVisible();
+    } else {
+        answerNextModal([&](QWidget* dialog) {
+            if (trigger == Trigger::Window)
+                pressKey(dialog, QKeySequence(Qt::Key_F2));
+            else
+                startEinritt(frm, trigger);
+            settle();
+            stillOpen = dialog->isVisible();
+            dialog->close();
+        });
+        if (box == Box::ErrorBox)
+            Application::ShowException(Exception("Die Datei kann nicht geöffnet werden"));
+        else
+            frm.btnEinstellungenClick(&frm);
+    }
+    settle();
+    QVERIFY2(stillOpen, "the box closed");
+    QCOMPARE(started.count(), starts ? 1 : 0);
+    const QString singles =
+        starts ? playingDeviation(frm, w.folder, 1) : idleDeviation(frm, w.folder);
+    QVERIFY2(singles.isEmpty(), qPrintable(singles));
 }
 
 void TestKeys::hintsNameTheKeys() {

@@ -1,0 +1,68 @@
+// Default keys, key texts and the search for a key's holder.
+#include "desk/keytable.h"
+
+#include "app/families.h"
+#include "desk/keys.h"
+
+KeyTable defaultWindowKeys() {
+    KeyTable keys;
+    for (size_t i = 0; i < slotRows.size(); ++i)
+        keys[indexOf(Command::StartEroeffnung) + i] = QKeySequence(slotRows[i].key);
+    keys[indexOf(Command::StopSingles)] = stopSinglesKey;
+    keys[indexOf(Command::StopAll)] = stopAllKey;
+    keys[indexOf(Command::StartHintergrund)] = QKeySequence(listRows[0].key);
+    keys[indexOf(Command::StartPausen)] = QKeySequence(listRows[1].key);
+    keys[indexOf(Command::StopMusic)] = stopMusicKey;
+    return keys;
+}
+
+KeyTable defaultGlobalKeys() {
+    // Spreadsheets, word processors and scoring programs bind function keys alone or with one
+    // modifier; Ctrl+Shift with F1-F4, F5, F8 and F9-F11 is left to rare commands, and
+    // Ctrl+Alt with a function key switches the console.
+    const auto withCtrlShift = [](Qt::Key key) { return QKeySequence(Qt::CTRL | Qt::SHIFT | key); };
+    KeyTable keys;
+    for (size_t i = 0; i < slotRows.size(); ++i)
+        keys[indexOf(Command::StartEroeffnung) + i] = withCtrlShift(slotRows[i].key);
+    keys[indexOf(Command::StopSingles)] = withCtrlShift(Qt::Key_F5);
+    keys[indexOf(Command::StopAll)] = withCtrlShift(Qt::Key_F8);
+    keys[indexOf(Command::StartHintergrund)] = withCtrlShift(listRows[0].key);
+    keys[indexOf(Command::StartPausen)] = withCtrlShift(listRows[1].key);
+    keys[indexOf(Command::StopMusic)] = withCtrlShift(stopMusicKey[0].key());
+    return keys;
+}
+
+QByteArray storedKeyText(const QKeySequence& key) {
+    return key.toString(QKeySequence::PortableText).toUtf8();
+}
+
+std::optional<QKeySequence> readKeyText(const QByteArray& text) {
+    if (text.trimmed().isEmpty()) return QKeySequence();
+    const QKeySequence key =
+        QKeySequence::fromString(QString::fromUtf8(text).trimmed(), QKeySequence::PortableText);
+    if (key.count() != 1) return std::nullopt;
+    switch (key[0].key()) {
+    case Qt::Key_unknown:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_AltGr:
+        return std::nullopt;
+    default:
+        return key;
+    }
+}
+
+QString keyText(const QKeySequence& key) {
+    return key.toString(QKeySequence::PortableText)
+        .replace("Shift", "Umschalt")
+        .replace("Ctrl", "Strg");
+}
+
+std::optional<Command> holderOf(const KeyTable& table, const QKeySequence& key, Command except) {
+    if (key.isEmpty()) return std::nullopt;
+    for (const CommandRow& row : commandRows)
+        if (row.command != except && table[indexOf(row.command)] == key) return row.command;
+    return std::nullopt;
+}
