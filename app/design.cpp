@@ -8,22 +8,10 @@
 
 namespace {
 
-const char* const hintPlaySingle = "spielt dem im Player angegebenen Song";
-const char* const hintPlayList = "spielt dem im Player markierten Song";
 const char* const hintList = "Klick rechte Maustaste öffnet Kontextmenue, Doppelklick auf einem "
                              "Song spielt den Song sofort";
 const char* const musicDialogTitle =
     "Musik auswählen (zur Mehrfachauswahl Strg- oder Shift Taste gedrückt halten)";
-
-// A button's hint with the key that does the same.
-QString withKey(const char* hint, const QKeySequence& key) {
-    return QString::fromUtf8(hint) + " (" + keyText(key) + ")";
-}
-
-QString stopHint(const QKeySequence& key) {
-    return QString::fromUtf8("stoppt den Song (%1; %2 stoppt beide Player)")
-        .arg(keyText(key), keyText(stopAllKey));
-}
 
 template <typename W> W* make(QWidget* parent, const char* name, QRect geometry) {
     auto* w = new W(parent);
@@ -60,6 +48,7 @@ QPushButton* button(QWidget* parent, const char* name, QRect geometry, const cha
                     const QString& hint, bool enabled) {
     auto* b = make<QPushButton>(parent, name, geometry);
     b->setText(QString::fromUtf8(caption));
+    // Play and Stop take their hints with the keys from the desk, which follows the options.
     b->setToolTip(hint);
     b->setEnabled(enabled);
     return b;
@@ -145,10 +134,10 @@ void TfrmMusik::buildDesign() {
         row.edit.in(*this) = make<Edit>(slot, row.edit.name, {8, 34, 241, 22});
         row.chooser.in(*this) =
             button(slot, row.chooser.name, {249, 34, 24, 22}, "...", QString(), true);
-        QPushButton* play = row.play.in(*this) = button(
-            slot, row.play.name, {8, 66, 80, 26}, "Play", withKey(hintPlaySingle, row.key), true);
+        QPushButton* play = row.play.in(*this) =
+            button(slot, row.play.name, {8, 66, 80, 26}, "Play", QString(), true);
         QPushButton* stop = row.stop.in(*this) =
-            button(slot, row.stop.name, {96, 66, 80, 26}, "Stop", stopHint(stopSinglesKey), false);
+            button(slot, row.stop.name, {96, 66, 80, 26}, "Stop", QString(), false);
         setFontStyle(play, 0, true);
         setFontStyle(stop, 0, true);
         y += 132;
@@ -160,7 +149,7 @@ void TfrmMusik::buildDesign() {
     setTextColor(Label15, Qt::white);
     Label15->setAlignment(Qt::AlignHCenter);
     btnEinstellungen = button(GroupBox1, "btnEinstellungen", {8, y + 72, 120, 24}, "Einstellungen…",
-                              withKey("Einstellungen", settingsKey), true);
+                              "Einstellungen (" + keyText(settingsKey) + ")", true);
 
     // Group "Dauerbeschallung": both lists with their strips, then the volume.
     GroupBox2 = make<QGroupBox>(this, "GroupBox2", {312, 8, 617, 657});
@@ -185,12 +174,12 @@ void TfrmMusik::buildDesign() {
         list->setToolTip(QString::fromUtf8(hintList));
         list->setContextMenuPolicy(Qt::CustomContextMenu);
         list->addItem(QString::fromUtf8("hier rechts klicken um Musik auszuwählen"));
-        QPushButton* play = row.play.in(*this) = button(
-            panel, row.play.name, {8, 216, 80, 26}, "Play", withKey(hintPlayList, row.key), true);
+        QPushButton* play = row.play.in(*this) =
+            button(panel, row.play.name, {8, 216, 80, 26}, "Play", QString(), true);
         setFontStyle(play, 0, true);
         setTextColor(play, clRed);
         QPushButton* stop = row.stop.in(*this) =
-            button(panel, row.stop.name, {96, 216, 80, 26}, "Stop", stopHint(stopMusicKey), false);
+            button(panel, row.stop.name, {96, 216, 80, 26}, "Stop", QString(), false);
         setFontStyle(stop, 0, true);
         // In the free space beside Stop; shown while the list plays.
         QLabel* next = row.next.in(*this) =

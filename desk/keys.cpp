@@ -1,7 +1,7 @@
 // The window keys as shortcuts of the window, each running its command.
 #include "desk/keys.h"
 
-#include "app/musik.h"
+#include "app/families.h"
 #include "platform/application.h"
 #include "platform/log.h"
 
@@ -33,6 +33,42 @@ void Keys::follow() {
         connect(shortcut, &QShortcut::activated, this,
                 [this, command = row.command] { frm.commands->run(command, Trigger::Window); });
         shortcuts.push_back(shortcut);
+    }
+    showHints();
+}
+
+namespace {
+// A hint with the keys that do the same; a command without a key is not named.
+QString withKeys(const char* hint, const QStringList& keys) {
+    QStringList named;
+    for (const QString& key : keys)
+        if (!key.isEmpty()) named << key;
+    const QString text = QString::fromUtf8(hint);
+    return named.isEmpty() ? text : text + " (" + named.join("; ") + ")";
+}
+} // namespace
+
+void Keys::showHints() {
+    const auto key = [this](Command command) {
+        return keyText(frm.options.windowKey[indexOf(command)]);
+    };
+    const auto stopBoth = [&key] {
+        const QString both = key(Command::StopAll);
+        return both.isEmpty() ? both : both + " stoppt beide Player";
+    };
+    for (size_t i = 0; i < slotRows.size(); ++i) {
+        const auto start = Command(size_t(Command::StartEroeffnung) + i);
+        slotRows[i].play.in(frm)->setToolTip(
+            withKeys("spielt dem im Player angegebenen Song", {key(start)}));
+        slotRows[i].stop.in(frm)->setToolTip(
+            withKeys("stoppt den Song", {key(Command::StopSingles), stopBoth()}));
+    }
+    const Command listStarts[] = {Command::StartHintergrund, Command::StartPausen};
+    for (size_t i = 0; i < listRows.size(); ++i) {
+        listRows[i].play.in(frm)->setToolTip(
+            withKeys("spielt dem im Player markierten Song", {key(listStarts[i])}));
+        listRows[i].stop.in(frm)->setToolTip(
+            withKeys("stoppt den Song", {key(Command::StopMusic), stopBoth()}));
     }
 }
 

@@ -35,4 +35,6 @@ protected:
 private:
     TfrmMusik& frm;
     std::vector<QShortcut*> shortcuts;
+    // The hints of Play and Stop name the keys that do the same.
+    void showHints();
 };

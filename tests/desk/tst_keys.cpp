@@ -346,6 +346,15 @@ void TestKeys::hintsNameTheKeys() {
              QString::fromUtf8("spielt dem im Player angegebenen Song (F2)"));
     QCOMPARE(frm.btnMediaplayer2Stop->toolTip(),
              QString::fromUtf8("stoppt den Song (F11; Umschalt+Esc stoppt beide Player)"));
+
+    // The hints follow the keys the operator assigns.
+    Options changed = frm.options;
+    changed.windowKey[indexOf(Command::StartEinritt)] = QKeySequence(Qt::Key_F6);
+    changed.windowKey[indexOf(Command::StopAll)] = QKeySequence();
+    frm.setOptions(changed);
+    QCOMPARE(frm.btnPlayEinritt->toolTip(),
+             QString::fromUtf8("spielt dem im Player angegebenen Song (F6)"));
+    QCOMPARE(frm.btnMediaplayer2Stop->toolTip(), QString::fromUtf8("stoppt den Song (F11)"));
 }
 
 MUSIK_TEST_MAIN(TestKeys)
