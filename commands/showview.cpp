@@ -5,7 +5,7 @@
 
 bool ShowState::anythingSounds() const {
     if (music.list >= 0) return true;
-    for (const SlotState& slot : slots)
+    for (const SlotState& slot : singles)
         if (slot.sounding) return true;
     return false;
 }

@@ -26,7 +26,7 @@ struct MusicState {
 };
 
 struct ShowState {
-    std::array<SlotState, 4> slots;
+    std::array<SlotState, 4> singles; // `slots` would be read as Qt's keyword
     MusicState music;
     int volumeSingles = 0; // 0 to 1000, as the sliders
     int volumeMusic = 0;
