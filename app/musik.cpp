@@ -10,6 +10,7 @@
 #include "desk/desk.h"
 #include "mixing/ducking.h"
 #include "mixing/loudness.h"
+#include "osc/osccontrol.h"
 #include "platform/application.h"
 #include "platform/pathbytes.h"
 #include "playlog/playlog.h"
@@ -40,6 +41,9 @@ TfrmMusik::TfrmMusik(QWidget* parent) : QWidget(parent) {
     connect(this, &TfrmMusik::optionsChanged, ducking,
             [this, ducking] { ducking->setDepthDb(options.duckDb); });
     new LoudnessMatching(*this);
+    auto* osc = new OscControl(*commands, *showView, this);
+    osc->apply(options);
+    connect(this, &TfrmMusik::optionsChanged, osc, [this, osc] { osc->apply(options); });
     closeQuestion = new CloseQuestion(*this);
 }
 

@@ -41,6 +41,10 @@ Options readOptions(const ProfileFile& ini) {
     o.loudnessMusic = readLoudness(ini, "LautheitMusik");
     o.playLog = ini.ReadInteger(section, "Protokoll", 1) != 0;
     o.askBeforeClosing = ini.ReadInteger(section, "BeendenNachfragen", 1) != 0;
+    o.osc = ini.ReadInteger(section, "OSC", 0) != 0;
+    o.oscPort = std::clamp(ini.ReadInteger(section, "OSCPort", 9000), 1, Options::maxPort);
+    o.oscNetwork = ini.ReadInteger(section, "OSCNetz", 0) != 0;
+    o.oscAllowed = QString::fromUtf8(ini.ReadString(section, "OSCErlaubt", {}));
     return o;
 }
 
@@ -54,4 +58,8 @@ void writeOptions(ProfileFile& ini, const Options& o) {
     ini.WriteString(section, "LautheitMusik", loudnessText(o.loudnessMusic));
     ini.WriteInteger(section, "Protokoll", o.playLog ? 1 : 0);
     ini.WriteInteger(section, "BeendenNachfragen", o.askBeforeClosing ? 1 : 0);
+    ini.WriteInteger(section, "OSC", o.osc ? 1 : 0);
+    ini.WriteInteger(section, "OSCPort", o.oscPort);
+    ini.WriteInteger(section, "OSCNetz", o.oscNetwork ? 1 : 0);
+    ini.WriteString(section, "OSCErlaubt", o.oscAllowed.toUtf8());
 }
