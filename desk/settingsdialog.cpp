@@ -4,6 +4,7 @@
 #include "app/musik.h"
 #include "audio/mediaplayer.h"
 #include "desk/globalkeys.h"
+#include "desk/oscsettings.h"
 #include "platform/profilefile.h"
 
 #include <QCheckBox>
@@ -102,6 +103,7 @@ SettingsDialog::SettingsDialog(TfrmMusik& window) : QDialog(&window), frm(window
                                                                  "noch Musik läuft")),
                                  "chkBeendenNachfragen");
     chkBeendenNachfragen->setChecked(o.askBeforeClosing);
+    osc = new OscSettings(o);
 
     auto* form = new QFormLayout;
     form->addRow(QString::fromUtf8("Ausblenden beim Stoppen (ms, 0 = sofort):"), edtAusblenden);
@@ -125,6 +127,7 @@ SettingsDialog::SettingsDialog(TfrmMusik& window) : QDialog(&window), frm(window
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    layout->addWidget(osc);
     layout->addWidget(buttons);
 }
 
@@ -168,6 +171,7 @@ std::optional<Options> SettingsDialog::options(QString* message) const {
         *message = deviceName.arg("Ausgabe Hintergrund- und Pausenmusik");
         return std::nullopt;
     }
+    if (!osc->read(o, message)) return std::nullopt;
     o.fadeMs = *fade;
     o.duckDb = *duck;
     o.globalKeys = chkGlobaleTasten->isChecked();

@@ -12,6 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QLabel;
+class OscSettings;
 
 class SettingsDialog : public QDialog {
     Q_OBJECT
@@ -39,4 +40,5 @@ private:
     QLineEdit* edtLautheitMusik;
     QCheckBox* chkProtokoll;
     QCheckBox* chkBeendenNachfragen;
+    OscSettings* osc;
 };

@@ -23,7 +23,8 @@ qint64 waitedInKernelMs([[maybe_unused]] const QUdpSocket* socket) {
     if (::ioctl(int(socket->socketDescriptor()), SIOCGSTAMP, &stamp) != 0) return 0;
     timeval now{};
     ::gettimeofday(&now, nullptr);
-    const qint64 ms = qint64(now.tv_sec - stamp.tv_sec) * 1000 + (now.tv_usec - stamp.tv_usec) / 1000;
+    const qint64 ms =
+        qint64(now.tv_sec - stamp.tv_sec) * 1000 + (now.tv_usec - stamp.tv_usec) / 1000;
     return std::max<qint64>(0, ms);
 #else
     return 0;
@@ -39,14 +40,13 @@ void startArrivalStamps([[maybe_unused]] const QUdpSocket* socket) {
 } // namespace
 
 OscControl::OscControl(Commands& commands, ShowView& view, QObject* parent)
-    : QObject(parent),
-      inbox({[&commands](Command c) { commands.run(c, Trigger::Osc); },
-             [&commands](VolumeOf player, double fraction) {
-                 commands.setVolume(player, fraction, Trigger::Osc);
-             },
-             [this](const QHostAddress& address, quint16 port) {
-                 feedback->subscribe(address, port);
-             }}),
+    : QObject(parent), inbox({[&commands](Command c) { commands.run(c, Trigger::Osc); },
+                              [&commands](VolumeOf player, double fraction) {
+                                  commands.setVolume(player, fraction, Trigger::Osc);
+                              },
+                              [this](const QHostAddress& address, quint16 port) {
+                                  feedback->subscribe(address, port);
+                              }}),
       feedback(new OscFeedback(
           view, commands,
           [this](const QByteArray& d, const QHostAddress& to, quint16 port) { send(d, to, port); },
@@ -94,7 +94,8 @@ void OscControl::listen(const Listening& wanted) {
             const bool noIPv6Here = address == QHostAddress::LocalHostIPv6 &&
                                     socket->error() != QAbstractSocket::AddressInUseError;
             if (noIPv6Here)
-                qCInfo(lcOsc).noquote() << "OSC: ::1 ist hier nicht nutzbar:" << socket->errorString();
+                qCInfo(lcOsc).noquote()
+                    << "OSC: ::1 ist hier nicht nutzbar:" << socket->errorString();
             else
                 failure = socket->errorString();
             delete socket;
@@ -109,11 +110,11 @@ void OscControl::listen(const Listening& wanted) {
     if (!failure.isEmpty()) {
         close();
         const QString text =
-            QString::fromUtf8("OSC: Port %1 kann nicht geöffnet werden (%2). OSC-Befehle werden "
+            QString::fromUtf8("Port %1 kann nicht geöffnet werden (%2). OSC-Befehle werden "
                               "nicht angenommen.")
                 .arg(wanted.port)
                 .arg(failure);
-        qCWarning(lcOsc).noquote() << text;
+        qCWarning(lcOsc).noquote() << "OSC:" << text;
         // After the window is shown, when this comes with the program's start.
         QTimer::singleShot(0, this, [text] { Notice::tell("OSC", text); });
         return;
@@ -145,8 +146,8 @@ void OscControl::read(QUdpSocket* socket) {
             inbox.drop(QString::fromUtf8("zu viele Nachrichten auf einmal"), sender, port);
             continue;
         }
-        queue.push_back({QByteArray(buffer, size), sender, port,
-                         clock.elapsed() - waitedInKernelMs(socket)});
+        queue.push_back(
+            {QByteArray(buffer, size), sender, port, clock.elapsed() - waitedInKernelMs(socket)});
     }
     scheduleWork();
 }

@@ -26,15 +26,14 @@ void OscFeedback::subscribe(const QHostAddress& address, quint16 port) {
     });
     if (same == subscribers.end()) {
         if (int(subscribers.size()) >= maxSubscribers) {
-            auto oldest = std::min_element(
-                subscribers.begin(), subscribers.end(), [](const Subscriber& a, const Subscriber& b) {
-                    return a.renewed.elapsed() > b.renewed.elapsed();
-                });
+            auto oldest = std::min_element(subscribers.begin(), subscribers.end(),
+                                           [](const Subscriber& a, const Subscriber& b) {
+                                               return a.renewed.elapsed() > b.renewed.elapsed();
+                                           });
             qCWarning(lcOsc).noquote()
                 << QString::fromUtf8("OSC: schon %1 Abonnenten; %2 macht Platz für %3")
                        .arg(maxSubscribers)
-                       .arg(senderText(oldest->address, oldest->port),
-                            senderText(address, port));
+                       .arg(senderText(oldest->address, oldest->port), senderText(address, port));
             subscribers.erase(oldest);
         }
         qCInfo(lcOsc).noquote() << "OSC: Abonnent" << senderText(address, port);
@@ -70,7 +69,8 @@ void OscFeedback::sendView() {
     std::erase_if(subscribers, [](const Subscriber& s) {
         const bool expired = s.renewed.elapsed() >= leaseMs;
         if (expired)
-            qCInfo(lcOsc).noquote() << "OSC: Abonnement abgelaufen" << senderText(s.address, s.port);
+            qCInfo(lcOsc).noquote()
+                << "OSC: Abonnement abgelaufen" << senderText(s.address, s.port);
         return expired;
     });
     if (subscribers.empty()) {

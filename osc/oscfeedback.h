@@ -47,7 +47,7 @@ private:
     ShowView& view;
     Send send;
     std::vector<Subscriber> subscribers;
-    QTimer soon;  // the next sending after a change
-    QTimer tick;  // once a second while anything sounds
+    QTimer soon; // the next sending after a change
+    QTimer tick; // once a second while anything sounds
     QElapsedTimer lastSent;
 };

@@ -63,7 +63,8 @@ void OscInbox::take(const QByteArray& datagram, const QHostAddress& sender, quin
     const OscRequest& request = *parse.request;
     if (request.kind == OscRequest::Kind::Release) return;
     if (waitedMs > maxWaitMs) {
-        drop(QString::fromUtf8("wartete %1 ms, zu spät, nicht ausgeführt").arg(waitedMs), sender, port);
+        drop(QString::fromUtf8("wartete %1 ms, zu spät, nicht ausgeführt").arg(waitedMs), sender,
+             port);
         return;
     }
     switch (request.kind) {

@@ -3,8 +3,8 @@
 // target feeds it as the sockets do.
 #pragma once
 
-#include "osc/senders.h"
 #include "osc/oscmessages.h"
+#include "osc/senders.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>

@@ -65,9 +65,9 @@ QString liblosReason(int code) {
 QString shown(const QByteArray& bytes) {
     QString text;
     for (char c : bytes.left(80))
-        text += (uchar(c) >= 0x20 && uchar(c) < 0x7f) ? QChar(c)
-                                                      : QString("\\x%1").arg(uchar(c), 2, 16,
-                                                                            QChar('0'));
+        text += (uchar(c) >= 0x20 && uchar(c) < 0x7f)
+                    ? QChar(c)
+                    : QString("\\x%1").arg(uchar(c), 2, 16, QChar('0'));
     return bytes.size() > 80 ? text + "..." : text;
 }
 
@@ -131,8 +131,8 @@ OscParse parseOscDatagram(const QByteArray& datagram) {
         return {request, {}};
     }
     case K::Volume: {
-        const std::optional<double> value = types == "T" || types == "F" ? std::nullopt
-                                                                         : onlyNumber(m.get());
+        const std::optional<double> value =
+            types == "T" || types == "F" ? std::nullopt : onlyNumber(m.get());
         if (!value) return refused(wrongArguments);
         if (!(*value >= 0 && *value <= 1))
             return refused(QString::fromUtf8("%1: %2 liegt nicht zwischen 0 und 1")
@@ -195,8 +195,8 @@ std::vector<QByteArray> oscFeedback(const ShowState& state) {
         const SlotState& slot = state.singles[i];
         const QByteArray prefix = "/hufklang/einzeltitel/" + QByteArray::number(int(i) + 1);
         out.push_back(number(prefix + "/spielt", slot.sounding ? 1 : 0));
-        out.push_back(text(prefix + "/rest", slot.sounding ? minutesSeconds(slot.remainingMs)
-                                                           : QString()));
+        out.push_back(
+            text(prefix + "/rest", slot.sounding ? minutesSeconds(slot.remainingMs) : QString()));
     }
     const MusicState& music = state.music;
     const bool plays = music.list >= 0;

@@ -5,7 +5,7 @@ QHostAddress plainAddress(const QHostAddress& address) {
     bool mapped = false;
     const quint32 v4 = address.toIPv4Address(&mapped);
     return mapped && address.protocol() == QAbstractSocket::IPv6Protocol ? QHostAddress(v4)
-                                                                          : address;
+                                                                         : address;
 }
 
 AllowedSenders AllowedSenders::parse(const QString& text, QStringList* invalid) {
