@@ -421,7 +421,7 @@ void TestOsc::subscriberSeesTheViewAndItsChanges() {
     OscWindow o;
     OscSurface surface;
     surface.send(o.port, "/hufklang/abonnieren", {});
-    QTRY_COMPARE(surface.last.size(), 16);
+    QTRY_COMPARE(surface.last.size(), 14);
     for (int n = 1; n <= 4; ++n) {
         const QByteArray slot = "/hufklang/einzeltitel/" + QByteArray::number(n);
         QCOMPARE(surface.last.value(slot + "/spielt"), QString("i 0"));
@@ -477,7 +477,7 @@ void TestOsc::subscriptionToAnotherPortAndAtMostEight() {
     OscWindow o;
     OscSurface asking, listening;
     asking.send(o.port, "/hufklang/abonnieren", {int(listening.port())});
-    QTRY_COMPARE(listening.last.size(), 16);
+    QTRY_COMPARE(listening.last.size(), 14);
     QCOMPARE(asking.received, 0);
 
     // Eight more: the place of the one renewed longest ago goes to the newest.

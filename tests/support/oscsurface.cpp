@@ -39,7 +39,8 @@ QByteArray taken(void* bytes, size_t size) {
 QByteArray oscMessage(const QByteArray& path, const QVariantList& arguments) {
     lo_message m = made(arguments);
     size_t size = 0;
-    QByteArray out = taken(lo_message_serialise(m, path.constData(), nullptr, &size), size);
+    void* bytes = lo_message_serialise(m, path.constData(), nullptr, &size);
+    QByteArray out = taken(bytes, size);
     lo_message_free(m);
     return out;
 }
@@ -49,7 +50,8 @@ QByteArray oscBundle(const QByteArray& path, const QVariantList& arguments) {
     lo_message m = made(arguments);
     lo_bundle_add_message(b, path.constData(), m);
     size_t size = 0;
-    QByteArray out = taken(lo_bundle_serialise(b, nullptr, &size), size);
+    void* bytes = lo_bundle_serialise(b, nullptr, &size);
+    QByteArray out = taken(bytes, size);
     lo_bundle_free_recursive(b);
     return out;
 }
