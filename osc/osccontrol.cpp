@@ -65,7 +65,8 @@ int OscControl::subscriberCount() const {
 
 void OscControl::apply(const Options& options) {
     const Listening wanted{options.osc, options.oscPort, options.oscNetwork, options.oscAllowed};
-    if (wanted == applied) return;
+    // The same settings again retry a port that could not be opened before.
+    if (wanted == applied && isListening() == wanted.on) return;
     applied = wanted;
     close();
     if (wanted.on) listen(wanted);

@@ -413,6 +413,10 @@ void TestOsc::portInUseIsTold() {
     QTRY_VERIFY2(notices.all().contains("OSC: " + text), qPrintable(notices.all()));
     QVERIFY(QString::fromUtf8(folder.read("hufklang.log")).contains(text));
     QVERIFY(!frm.findChild<OscControl*>("osc")->isListening());
+    // Once the port is free, OK in the dialog with the same settings opens it.
+    other.close();
+    frm.setOptions(frm.options);
+    QVERIFY(frm.findChild<OscControl*>("osc")->isListening());
 }
 
 // What works without the players' view: the whole view at once, and the volumes as they
