@@ -46,12 +46,25 @@ void settle() {
     QTest::qWait(300);
 }
 
-// The tone's level over the last 150 ms heard.
-double heardNow(Recorder& rec, double frequency) {
+// What was heard over the last half second. A tone's level is the median of its 100 ms
+// windows: a dropout of a busy machine does not pass for silence, and the windows are long
+// enough to tell the slots' tones, 100 Hz apart, from one another. A tone that sounds reads
+// about 0.5, one that does not a few hundredths at most.
+struct Heard {
+    Recording recording;
+    int64_t from = 0, to = 0;
+    double level(double frequency) const {
+        std::vector<double> levels = recording.levels(frequency, from, to, 100);
+        if (levels.empty()) return -1;
+        std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
+        return levels[levels.size() / 2];
+    }
+};
+
+Heard heardNow(Recorder& rec) {
     const int64_t until = rec.now() + Recorder::toFrames(50);
-    if (!QTest::qWaitFor([&] { return rec.frames() > until; }, 5000)) return -1;
-    const Recording r = rec.recording();
-    return r.steadyLevel(frequency, until - Recorder::toFrames(200), until);
+    if (!QTest::qWaitFor([&] { return rec.frames() > until; }, 5000)) return {};
+    return {rec.recording(), until - Recorder::toFrames(500), until};
 }
 
 bool canBind(const QHostAddress& address, quint16 port) {
@@ -166,18 +179,19 @@ void TestOsc::addressPlaysOrStops() {
         single < 0 ? idleDeviation(frm, o.w.folder) : playingDeviation(frm, o.w.folder, single);
     QVERIFY2(singles.isEmpty(), qPrintable(singles));
     VERIFY_STATE(frm, music);
+    // Heard from the moment the request was taken, for half a second.
+    QTest::qWait(250);
+    const Heard heard = heardNow(rec);
     for (int i = 0; i < 4; ++i) {
-        const double level = heardNow(rec, slotFrequency(i));
-        if (i == single)
-            QVERIFY2(level > 0.2, qPrintable(QString("slot %1 at %2").arg(i + 1).arg(level)));
-        else
-            QVERIFY2(level < 0.02, qPrintable(QString("slot %1 at %2").arg(i + 1).arg(level)));
+        const double level = heard.level(slotFrequency(i));
+        const QString text = QString("slot %1 at %2").arg(i + 1).arg(level);
+        QVERIFY2(i == single ? level > 0.3 : level < 0.1, qPrintable(text));
     }
-    const double background = heardNow(rec, backgroundFrequency);
-    const double breakMusic = heardNow(rec, breakFrequency);
-    QVERIFY2((background > 0.2) == (music == Player::Background),
+    const double background = heard.level(backgroundFrequency);
+    const double breakMusic = heard.level(breakFrequency);
+    QVERIFY2((background > 0.3) == (music == Player::Background),
              qPrintable(QString::number(background)));
-    QVERIFY2((breakMusic > 0.2) == (music == Player::Break),
+    QVERIFY2((breakMusic > 0.3) == (music == Player::Break),
              qPrintable(QString::number(breakMusic)));
 }
 
