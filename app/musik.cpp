@@ -11,6 +11,7 @@
 #include "continuous/nextcopy.h"
 #include "desk/desk.h"
 #include "mixing/ducking.h"
+#include "osc/osccontrol.h"
 #include "platform/application.h"
 #include "platform/pathbytes.h"
 #include "playlists/listtexts.h"
@@ -45,6 +46,9 @@ TfrmMusik::TfrmMusik(QWidget* parent) : QWidget(parent) {
     connect(this, &TfrmMusik::optionsChanged, ducking,
             [this, ducking] { ducking->setDepthDb(options.duckDb); });
     wireLoudness();
+    auto* osc = new OscControl(*commands, *showView, this);
+    osc->apply(options);
+    connect(this, &TfrmMusik::optionsChanged, osc, [this, osc] { osc->apply(options); });
     closeQuestion = new CloseQuestion(*this);
     preloadFfmpegWhenNeeded(*this);
 }

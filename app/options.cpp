@@ -105,6 +105,10 @@ Options readOptions(const ProfileFile& ini) {
     o.listDisplay = readListDisplay(ini);
     for (const KeyKind& kind : keyKinds)
         o.*kind.table = readKeys(ini, kind);
+    o.osc = ini.ReadInteger(section, "OSC", 0) != 0;
+    o.oscPort = std::clamp(ini.ReadInteger(section, "OSCPort", 9000), 1, Options::maxPort);
+    o.oscNetwork = ini.ReadInteger(section, "OSCNetz", 0) != 0;
+    o.oscAllowed = QString::fromUtf8(ini.ReadString(section, "OSCErlaubt", {}));
     return o;
 }
 
@@ -124,4 +128,8 @@ void writeOptions(ProfileFile& ini, const Options& o) {
         for (const CommandRow& row : commandRows)
             ini.WriteString(section, settingsKeyOf(kind, row),
                             storedKeyText((o.*kind.table)[indexOf(row.command)]));
+    ini.WriteInteger(section, "OSC", o.osc ? 1 : 0);
+    ini.WriteInteger(section, "OSCPort", o.oscPort);
+    ini.WriteInteger(section, "OSCNetz", o.oscNetwork ? 1 : 0);
+    ini.WriteString(section, "OSCErlaubt", o.oscAllowed.toUtf8());
 }

@@ -1,5 +1,5 @@
 // The settings beyond the player's own eight: outputs, fade, keys, ducking, loudness, the play
-// log and the question before closing. All live in [Musik]; at their defaults the player
+// log, the question before closing and OSC. All live in [Musik]; at their defaults the player
 // behaves as it does without them, save that it asks before closing while music sounds.
 #pragma once
 
@@ -33,11 +33,16 @@ struct Options {
     // the same table.
     KeyTable windowKey = defaultWindowKeys();
     KeyTable globalKey = defaultGlobalKeys();
+    bool osc = false;                      // OSC: control surfaces over UDP
+    int oscPort = 9000;                    // OSCPort: 1..65535
+    bool oscNetwork = false;               // OSCNetz: from the network, else loopback only
+    QString oscAllowed;                    // OSCErlaubt: senders from the network, comma-separated
 
     static constexpr int maxFadeMs = 10000;
     static constexpr int maxDuckDb = 40;
     static constexpr double minLoudness = -40;
     static constexpr double maxLoudness = -5;
+    static constexpr int maxPort = 65535;
 };
 
 // Values out of range are clamped, as the volumes are; unreadable ones (also "nan" and "inf")

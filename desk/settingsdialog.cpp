@@ -5,6 +5,7 @@
 #include "audio/mediaplayer.h"
 #include "desk/globalkeys.h"
 #include "desk/keyspage.h"
+#include "desk/oscsettings.h"
 #include "platform/profilefile.h"
 
 #include <QCheckBox>
@@ -108,6 +109,7 @@ SettingsDialog::SettingsDialog(TfrmMusik& window) : QDialog(&window), frm(window
     cbxListenAnzeige = named(new QComboBox, "cbxListenAnzeige");
     cbxListenAnzeige->addItems({"Pfad", "Titel"});
     cbxListenAnzeige->setCurrentIndex(o.listDisplay == ListDisplay::Title ? 1 : 0);
+    osc = new OscSettings(o);
 
     auto* form = new QFormLayout;
     form->addRow(QString::fromUtf8("Ausblenden beim Stoppen (ms, 0 = sofort):"), edtAusblenden);
@@ -138,6 +140,7 @@ SettingsDialog::SettingsDialog(TfrmMusik& window) : QDialog(&window), frm(window
     auto* tabs = named(new QTabWidget, "tabEinstellungen");
     tabs->addTab(general, "Allgemein");
     tabs->addTab(keysPage, "Tasten");
+    tabs->addTab(osc, "OSC");
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs);
@@ -184,6 +187,7 @@ std::optional<Options> SettingsDialog::options(QString* message) const {
         *message = deviceName.arg("Ausgabe Hintergrund- und Pausenmusik");
         return std::nullopt;
     }
+    if (!osc->read(o, message)) return std::nullopt;
     o.fadeMs = *fade;
     o.duckDb = *duck;
     o.globalKeys = chkGlobaleTasten->isChecked();

@@ -13,6 +13,7 @@ class QComboBox;
 class QLineEdit;
 class QLabel;
 class KeysPage;
+class OscSettings;
 
 class SettingsDialog : public QDialog {
     Q_OBJECT
@@ -42,4 +43,5 @@ private:
     QCheckBox* chkBeendenNachfragen;
     QComboBox* cbxListenAnzeige;
     KeysPage* keysPage;
+    OscSettings* osc;
 };

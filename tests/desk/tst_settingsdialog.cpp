@@ -131,6 +131,17 @@ void TestSettingsDialog::fieldRoundTrips_data() {
     QTest::newRow("ListenAnzeige Titel")
         << "cbxListenAnzeige"
         << "Titel" << QByteArray("ListenAnzeige") << QByteArray("Titel") << "Titel";
+    QTest::newRow("OSC on") << "chkOSC"
+                            << "true" << QByteArray("OSC") << QByteArray("1") << "true";
+    QTest::newRow("OSCPort") << "edtOSCPort"
+                             << "9100" << QByteArray("OSCPort") << QByteArray("9100") << "9100";
+    QTest::newRow("OSCNetz while OSC is off needs no sender")
+        << "chkOSCNetz"
+        << "true" << QByteArray("OSCNetz") << QByteArray("1") << "true";
+    QTest::newRow("OSCErlaubt, an address and a subnet")
+        << "edtOSCErlaubt"
+        << "192.168.1.20, 10.0.0.0/8" << QByteArray("OSCErlaubt")
+        << QByteArray("192.168.1.20, 10.0.0.0/8") << "192.168.1.20, 10.0.0.0/8";
 }
 
 void TestSettingsDialog::fieldRoundTrips() {
@@ -200,6 +211,16 @@ void TestSettingsDialog::outOfRangeIsRefused_data() {
     QTest::newRow("AusgabeEinzeltitel pasted with a line break") << "cbxAusgabeEinzeltitel"
                                                                  << "Saal\r\nlinks"
                                                                  << "Ausgabe Einzeltitel" + device;
+    const QString port = "OSC-Port: bitte eine ganze Zahl von 1 bis 65535 eingeben.";
+    QTest::newRow("OSCPort 0") << "edtOSCPort"
+                               << "0" << port;
+    QTest::newRow("OSCPort 65536") << "edtOSCPort"
+                                   << "65536" << port;
+    QTest::newRow("OSCErlaubt a name")
+        << "edtOSCErlaubt"
+        << "10.0.0.1, rechner"
+        << "Erlaubte Absender: „rechner“ ist keine IP-Adresse. Bitte Adressen mit Komma getrennt "
+           "eingeben.";
 }
 
 void TestSettingsDialog::outOfRangeIsRefused() {
@@ -268,6 +289,15 @@ void TestSettingsDialog::outOfRangeInTheFileIsClamped_data() {
         << QByteArray("ListenAnzeige=Liste") << "cbxListenAnzeige"
         << "Pfad"
         << "ListenAnzeige=Liste in der INI-Datei ist unbekannt: Pfad";
+    QTest::newRow("OSCPort 70000") << QByteArray("OSCPort=70000") << "edtOSCPort"
+                                   << "65535"
+                                   << "";
+    QTest::newRow("OSCPort 0") << QByteArray("OSCPort=0") << "edtOSCPort"
+                               << "1"
+                               << "";
+    QTest::newRow("OSCPort text") << QByteArray("OSCPort=neun") << "edtOSCPort"
+                                  << "9000"
+                                  << "";
 }
 
 void TestSettingsDialog::outOfRangeInTheFileIsClamped() {

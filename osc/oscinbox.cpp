@@ -1,0 +1,83 @@
+// Judging each datagram and handing its request to the command layer or the feedback.
+#include "osc/oscinbox.h"
+
+Q_LOGGING_CATEGORY(lcOsc, "hufklang.osc")
+
+QString senderText(const QHostAddress& address, quint16 port) {
+    const QHostAddress plain = plainAddress(address);
+    return plain.protocol() == QAbstractSocket::IPv6Protocol
+               ? QString("[%1]:%2").arg(plain.toString()).arg(port)
+               : QString("%1:%2").arg(plain.toString()).arg(port);
+}
+
+DropLog::~DropLog() {
+    tellCounted();
+}
+
+void DropLog::tell(const QString& line) {
+    if (!minute.isValid() || minute.elapsed() >= 60000) {
+        tellCounted();
+        minute.start();
+        lines = 0;
+    }
+    if (lines < linesPerMinute) {
+        ++lines;
+        qCWarning(lcOsc).noquote() << line;
+        if (lines == linesPerMinute)
+            qCWarning(lcOsc).noquote()
+                << "Weitere verworfene OSC-Nachrichten werden in dieser Minute nur gezählt";
+    } else {
+        ++counted;
+    }
+}
+
+void DropLog::tellCounted() {
+    if (counted == 0) return;
+    qCWarning(lcOsc).noquote() << counted << "weitere OSC-Nachrichten verworfen";
+    counted = 0;
+}
+
+OscInbox::OscInbox(Handlers h) : handlers(std::move(h)) {}
+
+void OscInbox::setSenders(bool fromNetwork, const AllowedSenders& senders) {
+    network = fromNetwork;
+    allowed = senders;
+}
+
+void OscInbox::drop(const QString& why, const QHostAddress& sender, quint16 port) {
+    log.tell(QString::fromUtf8("OSC von %1 verworfen: %2").arg(senderText(sender, port), why));
+}
+
+void OscInbox::take(const QByteArray& datagram, const QHostAddress& sender, quint16 port,
+                    qint64 waitedMs) {
+    const bool senderMay = network ? allowed.allows(sender) : plainAddress(sender).isLoopback();
+    if (!senderMay) {
+        drop(QString::fromUtf8("Absender nicht erlaubt (OSCErlaubt)"), sender, port);
+        return;
+    }
+    const OscParse parse = parseOscDatagram(datagram);
+    if (!parse.request) {
+        drop(parse.refusal, sender, port);
+        return;
+    }
+    const OscRequest& request = *parse.request;
+    if (request.kind == OscRequest::Kind::Release) return;
+    if (waitedMs > maxWaitMs) {
+        drop(QString::fromUtf8("wartete %1 ms, zu spät, nicht ausgeführt").arg(waitedMs), sender,
+             port);
+        return;
+    }
+    switch (request.kind) {
+    case OscRequest::Kind::Command:
+        handlers.run(request.command);
+        break;
+    case OscRequest::Kind::Volume:
+        handlers.setVolume(request.player, request.fraction);
+        break;
+    case OscRequest::Kind::Subscribe:
+        handlers.subscribe(plainAddress(sender), request.port ? quint16(request.port) : port);
+        break;
+    case OscRequest::Kind::Release:
+        break;
+    }
+}

@@ -1,0 +1,36 @@
+// Reading OSCErlaubt and matching a sender against it.
+#include "osc/senders.h"
+
+QHostAddress plainAddress(const QHostAddress& address) {
+    bool mapped = false;
+    const quint32 v4 = address.toIPv4Address(&mapped);
+    return mapped && address.protocol() == QAbstractSocket::IPv6Protocol ? QHostAddress(v4)
+                                                                         : address;
+}
+
+AllowedSenders AllowedSenders::parse(const QString& text, QStringList* invalid) {
+    AllowedSenders allowed;
+    for (const QString& part : text.split(',', Qt::SkipEmptyParts)) {
+        const QString entry = part.trimmed();
+        if (entry.isEmpty()) continue;
+        std::pair<QHostAddress, int> subnet;
+        const QHostAddress single = plainAddress(QHostAddress(entry));
+        if (!single.isNull())
+            subnet = {single, single.protocol() == QAbstractSocket::IPv4Protocol ? 32 : 128};
+        else if (entry.contains('/'))
+            subnet = QHostAddress::parseSubnet(entry);
+        if (subnet.first.isNull()) {
+            if (invalid) *invalid << entry;
+            continue;
+        }
+        allowed.subnets.push_back(subnet);
+    }
+    return allowed;
+}
+
+bool AllowedSenders::allows(const QHostAddress& sender) const {
+    const QHostAddress plain = plainAddress(sender);
+    for (const auto& subnet : subnets)
+        if (plain.isInSubnet(subnet)) return true;
+    return false;
+}
