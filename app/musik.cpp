@@ -3,6 +3,7 @@
 
 #include "app/closequestion.h"
 #include "app/families.h"
+#include "app/resumebanner.h"
 #include "app/showlines.h"
 #include "audio/mediaplayer.h"
 #include "commands/commands.h"
@@ -14,6 +15,7 @@
 #include "platform/pathbytes.h"
 #include "playlists/listtexts.h"
 #include "playlog/playlog.h"
+#include "resume/showjournal.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -45,9 +47,15 @@ TfrmMusik::TfrmMusik(QWidget* parent) : QWidget(parent) {
             [this, ducking] { ducking->setDepthDb(options.duckDb); });
     wireLoudness();
     closeQuestion = new CloseQuestion(*this);
+    showJournal = new ShowJournal(
+        Application::programFolder(), MediaPlayer1, MediaPlayer2, showView,
+        [this](int list) { return this->*listRows[list].pathField; }, this);
+    resumeBanner = new ResumeBanner(*this);
 }
 
 TfrmMusik::~TfrmMusik() {
+    // Whatever way the program ends in order, the journal says so before the music stops.
+    showJournal->endCleanly();
     // Closing the devices here ends whatever still sounds; the copies stay on disk.
     MediaPlayer1->Close();
     MediaPlayer2->Close();
@@ -148,5 +156,6 @@ void TfrmMusik::closeEvent(QCloseEvent* event) {
     } catch (const std::exception& e) {
         Application::ShowException(e);
     }
+    showJournal->endCleanly();
     event->accept();
 }
