@@ -23,7 +23,9 @@ struct PlayInfo;
 class ShowJournal : public QObject {
     Q_OBJECT
 public:
-    static constexpr int intervalMs = 5000;
+    // Under 5 s, so that with the timer's lateness and the output's latency the journal is
+    // never more than 5 s behind what was heard.
+    static constexpr int intervalMs = 4500;
     static constexpr const char* fileName = "sendung.journal";
 
     // `folder` ends in a separator. `listFile` gives the file list 0 or 1 was last restored
