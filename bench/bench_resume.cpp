@@ -98,7 +98,7 @@ std::optional<double> killAndMeasure(const QString& self, const QString& folder,
     ::kill(pid_t(child.processId()), SIGKILL);
     child.waitForFinished();
     const int64_t until = rec.now() + Recorder::toFrames(500);
-    QTest::qWaitFor([&] { return rec.frames() > until; }, 5000);
+    if (!QTest::qWaitFor([&] { return rec.frames() > until; }, 5000)) return {};
     const Recording r = rec.recording();
     const int64_t on = r.onset(t0, 0.02);
     const int64_t off = r.lastSound(t0, r.size(), 0.02);
