@@ -4,6 +4,7 @@
 #include "app/closequestion.h"
 #include "app/families.h"
 #include "app/ffmpegpreload.h"
+#include "app/resumebanner.h"
 #include "app/showlines.h"
 #include "audio/mediaplayer.h"
 #include "commands/commands.h"
@@ -16,6 +17,7 @@
 #include "platform/pathbytes.h"
 #include "playlists/listtexts.h"
 #include "playlog/playlog.h"
+#include "resume/showjournal.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -51,9 +53,15 @@ TfrmMusik::TfrmMusik(QWidget* parent) : QWidget(parent) {
     connect(this, &TfrmMusik::optionsChanged, osc, [this, osc] { osc->apply(options); });
     closeQuestion = new CloseQuestion(*this);
     preloadFfmpegWhenNeeded(*this);
+    showJournal = new ShowJournal(
+        Application::programFolder(), MediaPlayer1, MediaPlayer2, showView,
+        [this](int list) { return this->*listRows[list].pathField; }, this);
+    resumeBanner = new ResumeBanner(*this);
 }
 
 TfrmMusik::~TfrmMusik() {
+    // Whatever way the program ends in order, the journal says so before the music stops.
+    showJournal->endCleanly();
     // Closing the devices here ends whatever still sounds; the copies stay on disk.
     MediaPlayer1->Close();
     MediaPlayer2->Close();
@@ -154,5 +162,6 @@ void TfrmMusik::closeEvent(QCloseEvent* event) {
     } catch (const std::exception& e) {
         Application::ShowException(e);
     }
+    showJournal->endCleanly();
     event->accept();
 }

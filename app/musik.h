@@ -23,6 +23,8 @@ class CloseQuestion;
 class Commands;
 class ShowView;
 class ListTexts;
+class ShowJournal;
+class ResumeBanner;
 
 class TfrmMusik : public QWidget {
     Q_OBJECT
@@ -152,6 +154,9 @@ public:
     ShowView* showView = nullptr;
     // What the lists show for their entries, paths or songs (playlists/).
     ListTexts* listTexts = nullptr;
+    // The journal of the show, and after a crash the offer to continue (resume/, app/).
+    ShowJournal* showJournal = nullptr;
+    ResumeBanner* resumeBanner = nullptr;
 
     // Writes all eight settings.
     void EinstellungenSpeichern();

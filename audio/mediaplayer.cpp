@@ -117,6 +117,8 @@ struct MediaPlayer::Impl {
     int replacedFadeMs = -1;
     std::vector<std::weak_ptr<Voice>> fading; // stopped plays whose fade may still run
     double fileDb = 0;
+    int startAtMs = 0;  // for the next Play
+    int playFromMs = 0; // where the current play began in its file
     std::function<double(const QString&)> fileGainLookup;
 
     int length() const {
@@ -279,7 +281,10 @@ void MediaPlayer::Play() {
     d->current = std::make_shared<Voice>(std::move(d->opened), d->openPath, d->output->ringFrames(),
                                          d->fileDb, info, wantNotice, std::move(follows));
     d->stopped = false;
-    d->lastPosition = 0;
+    d->playFromMs = std::clamp(d->startAtMs, 0, d->length());
+    d->startAtMs = 0;
+    d->current->skipAhead(framesOf(d->playFromMs));
+    d->lastPosition = d->playFromMs;
     d->error = 0;
     d->errorMessage.clear();
     // Posted before the output has the play: a play that fails in its first chunk posts its
@@ -287,6 +292,10 @@ void MediaPlayer::Play() {
     QMetaObject::invokeMethod(
         this, [this, info] { emit playStarted(info); }, Qt::QueuedConnection);
     d->output->play(d->current);
+}
+
+void MediaPlayer::setStartAt(int ms) {
+    d->startAtMs = std::max(0, ms);
 }
 
 void MediaPlayer::Stop() {
@@ -360,7 +369,7 @@ int MediaPlayer::Position() const {
         (d->output->nowNs() - d->output->lastCallbackNs()) * rate / 1000000000;
     const int64_t heard =
         std::min(handed, handed - d->output->latencyFrames() + std::max<int64_t>(0, sinceCallback));
-    const int ms = int(std::clamp<int64_t>(heard * 1000 / rate, 0, d->length()));
+    const int ms = int(std::clamp<int64_t>(d->playFromMs + heard * 1000 / rate, 0, d->length()));
     d->lastPosition = std::max(d->lastPosition, ms);
     return d->lastPosition;
 }

@@ -37,6 +37,10 @@ public:
     void Open();
     // Plays the open file from its start without waiting; one OnNotify follows.
     void Play();
+    // GUI thread. The next Play begins `ms` into the file instead of at its start (the frames
+    // before are decoded and dropped on the decoder thread, so the cut is sample-exact in
+    // every format); Position() counts from the file's start. Used up by that Play.
+    void setStartAt(int ms);
     // Silences at once (or fades, see setStopFade); the file stays open.
     void Stop();
     // Releases the file; nothing when none is open.

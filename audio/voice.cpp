@@ -81,6 +81,12 @@ bool Voice::decode(float* chunk, int chunkFrames, QString& error) {
             return true;
         }
     }
+    while (toSkip > 0) {
+        const int got = decoder->read(chunk, int(std::min<int64_t>(toSkip, chunkFrames)));
+        if (got <= 0) break; // the end or a failure: the read below tells which
+        toSkip -= got;
+    }
+    toSkip = 0;
     const int room = int(std::min<int64_t>(ring.space(), chunkFrames));
     if (room <= 0) return false;
     const int got = decoder->read(chunk, room);

@@ -63,6 +63,8 @@ public:
     const PlayInfo info;
     const bool notify; // the play owes an OnNotify
 
+    // GUI thread, before the output has the play: its first `frames` frames are dropped.
+    void skipAhead(int64_t frames) { toSkip = frames; }
     // GUI thread: fade to silence over `frames` (a few frames: a cut without a click).
     void stop(int frames);
     bool stopping() const { return stopFrames.load(std::memory_order_relaxed) != 0; }
@@ -119,6 +121,7 @@ private:
     Voice* const followed;               // read by the callback until this play begins
     std::shared_ptr<Voice> followedHold; // keeps it alive; the decoder thread drops it
     int64_t pushed = 0;                  // decoder thread only
+    int64_t toSkip = 0;                  // decoder thread once handed over
 
     std::atomic<int> stopFrames{0};
     std::atomic<uint64_t> fileGainRequest;

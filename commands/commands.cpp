@@ -65,6 +65,7 @@ Commands::Outcome Commands::run(Command command, Trigger from) {
 }
 
 void Commands::carryOut(Command command) {
+    if (takeOver && takeOver(command)) return;
     switch (command) {
     case Command::StartEroeffnung:
     case Command::StartEinritt:

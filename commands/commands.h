@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <array>
+#include <functional>
 
 class TfrmMusik;
 
@@ -63,6 +64,9 @@ public:
     // Runs `command` unless it ran less than guardMs ago, or it comes from the window while a
     // dialog that takes typing or a menu is open. The program's own boxes hold back nothing.
     Outcome run(Command command, Trigger from);
+    // Asked before a command is carried out; true when it took the command over (after a
+    // crash, the key of the list that played continues the song).
+    std::function<bool(Command)> takeOver;
     // Sets a player's volume, 0 to 1 of its slider's range; the slider follows.
     void setVolume(VolumeOf player, double fraction, Trigger from);
 

@@ -121,12 +121,18 @@ void PlayLog::logPlaying() {
 }
 
 void PlayLog::add(const Play& play, int heardMs) {
+    addRow(play.player, play.file, play.begin, clock(), heardMs);
+}
+
+void PlayLog::addRow(const QString& player, const QString& file, const QDateTime& begin,
+                     const QDateTime& end, int heardMs) {
+    if (!enabled) return;
     PlayLogRow row;
-    row.begin = play.begin;
-    row.end = clock();
+    row.begin = begin;
+    row.end = end;
     row.heardMs = heardMs;
-    row.player = play.player;
-    row.file = play.file;
+    row.player = player;
+    row.file = file;
     {
         std::lock_guard lock(writer->mutex);
         writer->queue.push_back(std::move(row));

@@ -35,6 +35,10 @@ public:
     void setClock(std::function<QDateTime()> now);
     // Adds the rows of what plays now, as if it ended here; for the window's close.
     void logPlaying();
+    // Adds the row of a play, also one that an earlier run could not log itself (it died
+    // while the play sounded); nothing while the log is off.
+    void addRow(const QString& player, const QString& file, const QDateTime& begin,
+                const QDateTime& end, int heardMs);
     // Blocks until every row handed over is on the disk or has failed.
     void waitUntilWritten();
 

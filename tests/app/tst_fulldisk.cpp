@@ -3,6 +3,7 @@
 // cannot be written, play the chosen files from where they lie.
 #include "continuous/helpers.h"
 #include "playlists/listview.h"
+#include "resume/showjournal.h"
 #include "singles/slotview.h"
 #include "support/recorder.h"
 #include "support/smalldisk.h"
@@ -84,6 +85,8 @@ void TestFullDisk::nothingLostOnAFullDisk() {
     TfrmMusik frm;
     frm.show();
     QCOMPARE(frm.ListBox1->count(), 2);
+    // The journal's first entry is on the disk before it fills; later ones fail and keep it.
+    frm.showJournal->waitUntilWritten();
     disk.fill();
     const auto before = snapshot(folder.path());
 

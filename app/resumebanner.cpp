@@ -1,0 +1,141 @@
+// The offer after a crash, shown in the free space beside the Stop button of the list that
+// played (where "Als Nächstes" stands while a list plays), so that no control moves.
+#include "app/resumebanner.h"
+
+#include "app/families.h"
+#include "audio/mediaplayer.h"
+#include "commands/commands.h"
+#include "platform/files.h"
+#include "platform/log.h"
+#include "platform/notice.h"
+#include "playlog/playlog.h"
+#include "resume/lostplays.h"
+#include "resume/showjournal.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+
+namespace {
+QString nameOf(const QString& song) {
+    return QFileInfo(song).completeBaseName();
+}
+
+Command startOf(int list) {
+    return list == 0 ? Command::StartHintergrund : Command::StartPausen;
+}
+} // namespace
+
+QString ResumeBanner::text(const ResumeOffer& o) {
+    QString line = QString::fromUtf8("Nach einem Absturz: weiter mit »%1« bei %2?")
+                       .arg(nameOf(o.song), minutesText(o.positionMs));
+    if (!o.suspect.isEmpty())
+        line += QString::fromUtf8(" (»%1« stürzte gleich wieder ab)").arg(nameOf(o.suspect));
+    return line;
+}
+
+ResumeBanner::ResumeBanner(TfrmMusik& window) : QObject(&window), frm(window) {
+    setObjectName(QStringLiteral("resumeBanner"));
+    // Every list command is journalled; the view of the show hears of it only when the next
+    // song changes.
+    for (const ListRow& row : listRows) {
+        const QAbstractItemModel* model = row.list.in(frm)->model();
+        for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+            connect(model, signal, frm.showJournal, &ShowJournal::note);
+        connect(model, &QAbstractItemModel::modelReset, frm.showJournal, &ShowJournal::note);
+        connect(model, &QAbstractItemModel::rowsMoved, frm.showJournal, &ShowJournal::note);
+    }
+    // Any start of the music is the operator's choice over the offer.
+    connect(frm.MediaPlayer2, &MediaPlayer::playStarted, this, &ResumeBanner::dismiss);
+    frm.commands->takeOver = [this](Command command) {
+        if (!offer || command != startOf(offer->list)) return false;
+        carryOn();
+        return true;
+    };
+
+    const std::optional<JournalEntry>& last = frm.showJournal->uncleanEnd();
+    if (!last) return;
+    logLostPlays(*last, *frm.playLog);
+    QString why = QString::fromUtf8("keine Liste spielte");
+    std::optional<ResumeOffer> found;
+    if (last->list >= 0) {
+        const ListRow& row = listRows[last->list];
+        const QString listFile = frm.*row.pathField;
+        found =
+            offerAfter(*last, listFile, isRegularFile(listFile), row.list.in(frm)->entries(), why);
+    }
+    if (!found) {
+        qCWarning(lcPlayer).noquote() << "Nach dem Absturz ist nichts fortzusetzen:" << why;
+        return;
+    }
+    if (!found->suspect.isEmpty())
+        qCWarning(lcPlayer).noquote()
+            << "Absturz kurz nach »Weiter«, Verdacht auf die Datei" << found->suspect
+            << "- angeboten wird der Song danach:" << found->song;
+    show(*found);
+}
+
+void ResumeBanner::show(const ResumeOffer& o) {
+    offer = o;
+    const ListRow& row = listRows[o.list];
+    row.list.in(frm)->selectIndex(o.index);
+    // Where the next-song line stands while the list plays; nothing plays now.
+    QLabel* next = row.next.in(frm);
+    banner = new QFrame(row.panel.in(frm));
+    banner->setObjectName(QStringLiteral("pnlNachAbsturz"));
+    banner->setGeometry(next->geometry());
+    banner->setAutoFillBackground(true);
+    QPalette pal = banner->palette();
+    pal.setColor(QPalette::Window, QColor(0xFF, 0xE0, 0x80));
+    pal.setColor(QPalette::WindowText, Qt::black);
+    banner->setPalette(pal);
+    auto* layout = new QHBoxLayout(banner);
+    layout->setContentsMargins(4, 0, 0, 0);
+    auto* label = new QLabel(banner);
+    label->setObjectName(QStringLiteral("lblNachAbsturz"));
+    const QString line = text(o);
+    label->setToolTip(line);
+    auto* weiter = new QPushButton(QStringLiteral("Weiter"), banner);
+    weiter->setObjectName(QStringLiteral("btnWeiter"));
+    weiter->setToolTip(QString::fromUtf8("setzt den Song fort (auch mit der Taste der Liste)"));
+    layout->addWidget(label, 1);
+    layout->addWidget(weiter);
+    const int room = next->width() - weiter->sizeHint().width() - 12;
+    label->setText(label->fontMetrics().elidedText(line, Qt::ElideMiddle, room));
+    label->setAccessibleName(line);
+    connect(weiter, &QPushButton::clicked, this, &ResumeBanner::carryOn);
+    banner->show();
+    qCWarning(lcPlayer).noquote() << "Angebot nach Absturz:" << line << "-" << o.song;
+}
+
+void ResumeBanner::dismiss() {
+    offer.reset();
+    if (banner) banner->deleteLater();
+    banner = nullptr;
+}
+
+void ResumeBanner::carryOn() {
+    if (!offer) return;
+    const ResumeOffer o = *offer;
+    dismiss();
+    const ListRow& row = listRows[o.list];
+    ListBox* list = row.list.in(frm);
+    if (o.index >= list->count() || list->item(o.index)->text() != o.song) {
+        Notice::tell(QStringLiteral("Weiter"),
+                     QString::fromUtf8("»%1« steht nicht mehr an seinem Platz in der Liste")
+                         .arg(nameOf(o.song)),
+                     &frm);
+        return;
+    }
+    list->selectIndex(o.index);
+    frm.TrackBarPlayer2->setValue(o.volumeMusic);
+    frm.showJournal->resumed(o.song);
+    qCWarning(lcPlayer).noquote() << "Weiter nach Absturz:" << o.song << "ab"
+                                  << minutesText(o.positionMs);
+    // Taken by the start's Play; a start that fails leaves nothing for a later one.
+    struct Unset {
+        MediaPlayer* player;
+        ~Unset() { player->setStartAt(0); }
+    } unset{frm.MediaPlayer2};
+    frm.MediaPlayer2->setStartAt(o.positionMs);
+    (frm.*row.start)(&frm);
+}
