@@ -33,10 +33,10 @@ struct Options {
     // the same table.
     KeyTable windowKey = defaultWindowKeys();
     KeyTable globalKey = defaultGlobalKeys();
-    bool osc = false;                      // OSC: control surfaces over UDP
-    int oscPort = 9000;                    // OSCPort: 1..65535
-    bool oscNetwork = false;               // OSCNetz: from the network, else loopback only
-    QString oscAllowed;                    // OSCErlaubt: senders from the network, comma-separated
+    bool osc = false;        // OSC: control surfaces over UDP
+    int oscPort = 9000;      // OSCPort: 1..65535
+    bool oscNetwork = false; // OSCNetz: from the network, else loopback only
+    QString oscAllowed;      // OSCErlaubt: senders from the network, comma-separated
 
     static constexpr int maxFadeMs = 10000;
     static constexpr int maxDuckDb = 40;
