@@ -8,6 +8,7 @@
 #include "platform/application.h"
 #include "resume/journal.h"
 #include "resume/showjournal.h"
+#include "startchild.h"
 #include "support/audio_fixtures.h"
 #include "support/recorder.h"
 
@@ -23,25 +24,6 @@
 #include <ctime>
 
 namespace {
-int64_t monotonicNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-// Child: the window shown as the program shows it; prints the clock.
-int runStartChild(int argc, char** argv, const QString& folder) {
-    Application app(argc, argv);
-    Application::setExeName(folder + "/hufklang");
-    TfrmMusik frm;
-    frm.show();
-    while (!frm.windowHandle() || !frm.windowHandle()->isExposed())
-        Application::ProcessMessages();
-    Application::ProcessMessages();
-    std::printf("%lld\n", static_cast<long long>(monotonicNs()));
-    return 0;
-}
-
 // Child: plays the background list until killed, saying when it sounds.
 int runPlayChild(int argc, char** argv, const QString& folder) {
     Application app(argc, argv);
@@ -116,7 +98,7 @@ std::optional<double> killAndMeasure(const QString& self, const QString& folder,
 
 int main(int argc, char** argv) {
     if (argc == 3 && QByteArray(argv[1]) == "--start")
-        return runStartChild(argc, argv, QString::fromLocal8Bit(argv[2]));
+        return runShownWindowChild(argc, argv, QString::fromLocal8Bit(argv[2]));
     if (argc == 3 && QByteArray(argv[1]) == "--play")
         return runPlayChild(argc, argv, QString::fromLocal8Bit(argv[2]));
     if (argc == 3 && QByteArray(argv[1]) == "--offer")

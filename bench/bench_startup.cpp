@@ -4,6 +4,7 @@
 #include "app/musik.h"
 #include "measure.h"
 #include "platform/application.h"
+#include "startchild.h"
 #include "support/format_fixtures.h"
 #include "support/recorder.h"
 
@@ -23,25 +24,6 @@
 #include <vector>
 
 namespace {
-int64_t monotonicNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-// In the child: build and show the window as the program does, then print the clock.
-int runChild(int argc, char** argv, const QString& folder) {
-    Application app(argc, argv);
-    Application::setExeName(folder + "/hufklang");
-    TfrmMusik frm;
-    frm.show();
-    while (!frm.windowHandle() || !frm.windowHandle()->isExposed())
-        Application::ProcessMessages();
-    Application::ProcessMessages();
-    std::printf("%lld\n", static_cast<long long>(monotonicNs()));
-    return 0;
-}
-
 // An operator's earliest click after the window shows.
 constexpr int clickAfterShowMs = 1000;
 
@@ -150,7 +132,7 @@ void writeList(const QString& path, const QString& prefix) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && QByteArray(argv[1]) == "--child")
-        return runChild(argc, argv, QString::fromLocal8Bit(argv[2]));
+        return runShownWindowChild(argc, argv, QString::fromLocal8Bit(argv[2]));
     if (argc == 4 && QByteArray(argv[1]) == "--first-click")
         return runFirstClickChild(argc, argv, QString::fromLocal8Bit(argv[2]),
                                   QString::fromLocal8Bit(argv[3]));
