@@ -192,7 +192,7 @@ void TestDesktop::installedCopyKeepsFilesInDataFolder() {
                                         folder.path().chopped(1), env));
         QCOMPARE(filesBelow(folder.path()), QStringList({"musik/a.mp3", "musik/b.mp3"}));
         QCOMPARE(filesBelow(home.filePath(".local/share/hufklang")),
-                 QStringList({"hintergrund.ls", "hufklang.INI"}));
+                 QStringList({"hintergrund.ls", "hufklang.INI", "sendung.journal"}));
         return;
     }
     const QString music = childFolder() + "/musik/";
