@@ -61,7 +61,7 @@ void TestEngineLog::failedOpenIsLoggedWithFileAndCause_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("cause");
     QTest::newRow("missing") << "/nirgends/fehlt.mp3"
-                             << "Datei nicht gefunden";
+                             << "die Datei oder ihr Ordner fehlt";
     QTest::newRow("not audio") << notMp3File()
                                << QString::fromUtf8("keine gültigen Audiodaten gefunden (MP3, WAV, "
                                                     "FLAC, Ogg Vorbis, Opus oder M4A)");
