@@ -3,6 +3,7 @@
 // and the list player's index and selection stay right.
 #include "app/musik.h"
 #include "audio/mediaplayer.h"
+#include "resume/showjournal.h"
 #include "support/audio_fixtures.h"
 #include "support/testenv.h"
 
@@ -111,7 +112,10 @@ void TestLongRun::fiveHundredAdvancesAndTwoHundredSingles() {
     // copy is deleted on its own thread, a moment after the stop.
     const auto left = [&folder] {
         QStringList names = QDir(folder.path()).entryList(QDir::Files);
-        names.removeIf([](const QString& name) { return name.startsWith("Protokoll "); });
+        // The play log and the journal of the show stay; copies must not.
+        names.removeIf([](const QString& name) {
+            return name.startsWith("Protokoll ") || name == ShowJournal::fileName;
+        });
         return names;
     };
     QTRY_COMPARE(left(), QStringList({"temp.mp3"}));

@@ -1,6 +1,7 @@
 // The lists and their files in the window: restore at start, "Liste speichern unter",
 // "Liste laden", cancelled dialogs and the files that cannot be read or written.
 #include "listview.h"
+#include "resume/showjournal.h"
 
 #include <QDir>
 #include <QMessageBox>
@@ -244,14 +245,20 @@ void TestSaveLoad::cancelChangesNothing() {
     TfrmMusik frm;
     const ListView v = background ? backgroundView(frm) : breakView(frm);
     v.list->addItem("/neu.mp3");
-    const QStringList files = QDir(folder.path()).entryList(QDir::Files);
+    // The journal of the show is written on its own thread whenever it likes; it is no list file.
+    const auto listed = [&folder] {
+        QStringList names = QDir(folder.path()).entryList(QDir::Files);
+        names.removeAll(ShowJournal::fileName);
+        return names;
+    };
+    const QStringList files = listed();
 
     cancelNextFileDialog();
     clickMenuItem(save ? v.saveAs : v.load);
     QCOMPARE(v.list->entries().size(), 2);
     QCOMPARE(v.list->selectedIndex(), 0);
     QCOMPARE(v.count->text(), QString("1 Songs"));
-    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), files);
+    QCOMPARE(listed(), files);
     QCOMPARE(folder.read(v.workingName), QByteArray(background ? "/h.mp3\r\n" : "/p.mp3\r\n"));
 }
 

@@ -116,7 +116,14 @@ void say(const QByteArray& line) {
     if (moment == "nothing") {
         QTimer::singleShot(300, ready);
     } else if (moment == "advance") {
-        when([frm] { return frm->MediaPlayer2->SourceName.endsWith("b1.wav"); }, ready);
+        // A fifth of a second into the next song: the ended song's row is handed to the play
+        // log's writer at once but reaches the disk a moment later.
+        when(
+            [frm] {
+                return frm->MediaPlayer2->SourceName.endsWith("b1.wav") &&
+                       frm->MediaPlayer2->Position() > 200;
+            },
+            ready);
     } else if (moment == "jingle") {
         when(playing(2500), [frm, ready] {
             frm->btnPlayEinritt->click();
