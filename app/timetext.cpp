@@ -1,9 +1,10 @@
-// The remaining-time text.
+// The time texts.
 #include "app/timetext.h"
 
+QString clockText(int seconds) {
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
 QString remainingTimeText(int lengthMs, int positionMs) {
-    const int remaining = lengthMs / 1000 - positionMs / 1000;
-    return QStringLiteral("%1:%2 min.")
-        .arg(remaining / 60)
-        .arg(remaining % 60, 2, 10, QLatin1Char('0'));
+    return clockText(lengthMs / 1000 - positionMs / 1000) + QStringLiteral(" min.");
 }

@@ -9,7 +9,7 @@
 
 #include <QTimer>
 
-#include <cstdlib>
+#include <algorithm>
 
 bool ShowState::anythingSounds() const {
     if (music.list >= 0) return true;
@@ -19,20 +19,6 @@ bool ShowState::anythingSounds() const {
 }
 
 namespace {
-// The row the continuous player took its song from. The advance goes on by SongIndex, so the
-// song is at SongIndex - 1 unless a drag, a delete above it or a shuffle moved it; then the
-// nearest entry of that song is the one that sounds.
-int soundingIndex(const ListBox& list, const QString& song, int songIndex) {
-    const int guess = songIndex - 1;
-    if (guess >= 0 && guess < list.count() && list.item(guess)->text() == song) return guess;
-    int found = -1;
-    for (int i = 0; i < list.count(); ++i)
-        if (list.item(i)->text() == song &&
-            (found < 0 || std::abs(i - guess) < std::abs(found - guess)))
-            found = i;
-    return found;
-}
-
 int remainingOf(const MediaPlayer& player) {
     return std::max(0, player.Length() - player.Position());
 }
@@ -83,7 +69,8 @@ ShowState ShowView::gather() const {
     MusicState& music = state.music;
     music.list = list == frm.ListBox1 ? 0 : 1;
     const QString song = player.SourceName.isEmpty() ? player.FileName : player.SourceName;
-    music.index = soundingIndex(*list, song, frm.SongIndex);
+    // The advance goes on by SongIndex, so the song is at SongIndex - 1 unless it was moved.
+    music.index = nearestRow(list->entries(), song, frm.SongIndex - 1);
     music.title = list->shownTextOf(song);
     // The entry the advance tries first. One it would pass over (its file gone) is named all
     // the same: the view does not look at the disk.

@@ -12,6 +12,8 @@
 #include "platform/notice.h"
 #include "platform/pathbytes.h"
 
+#include <cstdlib>
+
 namespace {
 QString passedOverLine(const QString& song, const QString& cause) {
     return QString::fromUtf8("„%1“ (%2)").arg(readablePath(song), cause);
@@ -131,6 +133,15 @@ void prepareNextCopy(TfrmMusik& frm) {
     const std::vector<int> order =
         list ? advanceOrder(frm.SongIndex, list->count()) : std::vector<int>();
     if (!order.empty()) ContinuousAccess::nextCopy(frm).prepare(list->item(order.front())->text());
+}
+
+int nearestRow(const QStringList& entries, const QString& song, int guess) {
+    if (guess >= 0 && guess < entries.size() && entries[guess] == song) return guess;
+    int found = -1;
+    for (int i = 0; i < entries.size(); ++i)
+        if (entries[i] == song && (found < 0 || std::abs(i - guess) < std::abs(found - guess)))
+            found = i;
+    return found;
 }
 
 std::vector<int> advanceOrder(int songIndex, int count) {

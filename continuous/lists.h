@@ -53,3 +53,7 @@ void prepareNextCopy(TfrmMusik& frm);
 // The entries an advance tries, in order: from `songIndex` to the end, then from the top, each
 // once; from the top alone when `songIndex` is past the end.
 std::vector<int> advanceOrder(int songIndex, int count);
+
+// The row of `song` in `entries`: `guess` when it holds the song, else the nearest row that
+// does (a drag, a delete above it or a shuffle moved it); -1 when none does.
+int nearestRow(const QStringList& entries, const QString& song, int guess);

@@ -13,9 +13,6 @@
 class TfrmMusik;
 class QShortcut;
 
-inline const QKeySequence stopSinglesKey{Qt::Key_Escape};
-inline const QKeySequence stopAllKey{Qt::SHIFT | Qt::Key_Escape};
-inline const QKeySequence stopMusicKey{Qt::Key_F11};
 inline const QKeySequence settingsKey{Qt::CTRL | Qt::Key_Comma};
 
 class Keys : public QObject {

@@ -2,7 +2,13 @@
 #include "desk/keytable.h"
 
 #include "app/families.h"
-#include "desk/keys.h"
+
+namespace {
+// The stops' window keys; the starts' stand with their slots and lists in app/families.h.
+const QKeySequence stopSinglesKey{Qt::Key_Escape};
+const QKeySequence stopAllKey{Qt::SHIFT | Qt::Key_Escape};
+const QKeySequence stopMusicKey{Qt::Key_F11};
+} // namespace
 
 KeyTable defaultWindowKeys() {
     KeyTable keys;

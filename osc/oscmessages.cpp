@@ -2,6 +2,7 @@
 // only looks at what liblo has checked: the address and the typed arguments.
 #include "osc/oscmessages.h"
 
+#include "app/timetext.h"
 #include "commands/showview.h"
 
 #include <lo/lo.h>
@@ -158,8 +159,7 @@ OscParse parseOscDatagram(const QByteArray& datagram) {
 
 QString minutesSeconds(int ms) {
     if (ms <= 0) return {};
-    const int seconds = (ms + 999) / 1000;
-    return QString("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QChar('0'));
+    return clockText((ms + 999) / 1000);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include "playlists/listtexts.h"
 
 #include "app/musik.h"
+#include "app/timetext.h"
 #include "audio/decode/audiodecoder.h"
 #include "audio/tags.h"
 #include "platform/files.h"
@@ -20,7 +21,7 @@ QString songLine(const QString& title, const QString& artist, int lengthMs) {
     if (lengthMs <= 0) return line;
     const int s = (lengthMs + 500) / 1000;
     const QLatin1Char zero('0');
-    const QString length = s < 3600 ? QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, zero)
+    const QString length = s < 3600 ? clockText(s)
                                     : QStringLiteral("%1:%2:%3")
                                           .arg(s / 3600)
                                           .arg(s / 60 % 60, 2, 10, zero)

@@ -2,18 +2,10 @@
 // row of the same path), and the song after it when a "Weiter" was followed by a crash.
 #include "resume/offer.h"
 
-#include <cstdlib>
+#include "app/timetext.h"
+#include "continuous/lists.h"
 
-namespace {
-int rowOf(const QStringList& entries, const QString& song, int guess) {
-    if (guess >= 0 && guess < entries.size() && entries[guess] == song) return guess;
-    int found = -1;
-    for (int i = 0; i < entries.size(); ++i)
-        if (entries[i] == song && (found < 0 || std::abs(i - guess) < std::abs(found - guess)))
-            found = i;
-    return found;
-}
-} // namespace
+#include <algorithm>
 
 std::optional<ResumeOffer> offerAfter(const JournalEntry& last, const QString& listFile,
                                       bool listFileThere, const QStringList& entries,
@@ -30,7 +22,7 @@ std::optional<ResumeOffer> offerAfter(const JournalEntry& last, const QString& l
         why = QString::fromUtf8("die Listendatei %1 ist nicht mehr da").arg(last.listFile);
         return {};
     }
-    const int row = rowOf(entries, last.song, last.index);
+    const int row = nearestRow(entries, last.song, last.index);
     if (row < 0) {
         why = QString::fromUtf8("der Song %1 steht nicht mehr in der Liste").arg(last.song);
         return {};
@@ -54,6 +46,5 @@ std::optional<ResumeOffer> offerAfter(const JournalEntry& last, const QString& l
 }
 
 QString minutesText(int ms) {
-    const int s = std::max(0, ms) / 1000;
-    return QString("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QChar('0'));
+    return clockText(std::max(0, ms) / 1000);
 }
