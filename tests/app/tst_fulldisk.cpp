@@ -134,7 +134,10 @@ void TestFullDisk::nothingLostOnAFullDisk() {
     QTRY_COMPARE(seen, box.isEmpty() ? QString() : box.arg(folder.path()));
     if (unexpected) QCOMPARE(unexpected->seen, QString());
 
-    // Every file is as it was, and no temporary file is left behind.
+    // Every file is as it was, and no temporary file is left behind; the journal's writer,
+    // woken by the step, has given up its own temporary file first.
+    QCoreApplication::processEvents();
+    frm.showJournal->waitUntilWritten();
     const auto after = snapshot(folder.path());
     QCOMPARE(after.keys(), before.keys());
     for (const QString& name : before.keys())
