@@ -56,6 +56,15 @@ TfrmMusik::TfrmMusik(QWidget* parent) : QWidget(parent) {
     showJournal = new ShowJournal(
         Application::programFolder(), MediaPlayer1, MediaPlayer2, showView,
         [this](int list) { return this->*listRows[list].pathField; }, this);
+    // Every list edit is journalled; the view of the show hears of it only when the next song
+    // changes.
+    for (const ListRow& row : listRows) {
+        const QAbstractItemModel* model = row.list.in(*this)->model();
+        for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+            connect(model, signal, showJournal, &ShowJournal::note);
+        connect(model, &QAbstractItemModel::modelReset, showJournal, &ShowJournal::note);
+        connect(model, &QAbstractItemModel::rowsMoved, showJournal, &ShowJournal::note);
+    }
     resumeBanner = new ResumeBanner(*this);
 }
 

@@ -35,15 +35,6 @@ QString ResumeBanner::text(const ResumeOffer& o) {
 
 ResumeBanner::ResumeBanner(TfrmMusik& window) : QObject(&window), frm(window) {
     setObjectName(QStringLiteral("resumeBanner"));
-    // Every list command is journalled; the view of the show hears of it only when the next
-    // song changes.
-    for (const ListRow& row : listRows) {
-        const QAbstractItemModel* model = row.list.in(frm)->model();
-        for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-            connect(model, signal, frm.showJournal, &ShowJournal::note);
-        connect(model, &QAbstractItemModel::modelReset, frm.showJournal, &ShowJournal::note);
-        connect(model, &QAbstractItemModel::rowsMoved, frm.showJournal, &ShowJournal::note);
-    }
     // Any start of the music is the operator's choice over the offer.
     connect(frm.MediaPlayer2, &MediaPlayer::playStarted, this, &ResumeBanner::dismiss);
     frm.commands->takeOver = [this](Command command) {

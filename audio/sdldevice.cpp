@@ -5,6 +5,7 @@
 #include "audio/sdldevice.h"
 
 #include "audio/decode/audiodecoder.h"
+#include "audio/sdlloader.h"
 #include "audio/threadrole.h"
 #include "platform/log.h"
 
@@ -43,23 +44,24 @@ struct AudioSystem {
 
     // The lock is held.
     bool init() {
-        if (SDL_WasInit(SDL_INIT_AUDIO)) return true;
+        if (!sdl()) return false;
+        if (sdl()->SDL_WasInit(SDL_INIT_AUDIO)) return true;
         // The program ends on SIGINT and SIGTERM as it decides, not as the audio library does.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Hufklang");
+        sdl()->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        sdl()->SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Hufklang");
         // The callback's thread runs real-time where the system allows it: a few microseconds
         // of mixing per period that busy programs must not hold up.
-        SDL_SetHint(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1");
-        return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        sdl()->SDL_SetHint(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1");
+        return sdl()->SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     }
 
     // The lock is held.
     QStringList names() {
         QStringList list;
         if (!init()) return list;
-        const int count = SDL_GetNumAudioDevices(0);
+        const int count = sdl()->SDL_GetNumAudioDevices(0);
         for (int i = 0; i < count; ++i)
-            if (const char* name = SDL_GetAudioDeviceName(i, 0)) list << QString::fromUtf8(name);
+            if (const char* name = sdl()->SDL_GetAudioDeviceName(i, 0)) list << QString::fromUtf8(name);
         return list;
     }
 
@@ -69,11 +71,11 @@ struct AudioSystem {
         std::lock_guard registry(registryMutex);
         for (SdlDevice* d : devices) {
             const SDL_AudioDeviceID id = d->device.load();
-            if (id && SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED) return false;
+            if (id && sdl()->SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED) return false;
         }
         for (SdlDevice* d : devices)
-            if (const SDL_AudioDeviceID id = d->device.exchange(0)) SDL_CloseAudioDevice(id);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            if (const SDL_AudioDeviceID id = d->device.exchange(0)) sdl()->SDL_CloseAudioDevice(id);
+        sdl()->SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return init();
     }
 };
@@ -131,7 +133,7 @@ void SdlDevice::renew(const QString& wanted) {
 SdlDevice::Opened SdlDevice::open(const QString& wanted, int periodFrames) {
     AudioSystem& system = AudioSystem::get();
     std::lock_guard lock(system.mutex);
-    if (!system.init()) return {QString::fromUtf8(SDL_GetError()), false};
+    if (!system.init()) return {sdlError(), false};
     SDL_AudioSpec want{};
     want.freq = AudioDecoder::outRate;
     want.format = AUDIO_F32SYS;
@@ -142,7 +144,7 @@ SdlDevice::Opened SdlDevice::open(const QString& wanted, int periodFrames) {
     SDL_AudioSpec have{};
     auto openNamed = [&](const QString& name) {
         const QByteArray utf8 = name.toUtf8();
-        return SDL_OpenAudioDevice(name.isEmpty() ? nullptr : utf8.constData(), 0, &want, &have, 0);
+        return sdl()->SDL_OpenAudioDevice(name.isEmpty() ? nullptr : utf8.constData(), 0, &want, &have, 0);
     };
     QString name = wanted;
     if (!name.isEmpty() && !system.names().contains(name)) name.clear();
@@ -152,7 +154,7 @@ SdlDevice::Opened SdlDevice::open(const QString& wanted, int periodFrames) {
         id = openNamed(name);
     }
     if (!id && system.restart()) id = openNamed(name);
-    if (!id) return {QString::fromUtf8(SDL_GetError()), false};
+    if (!id) return {sdlError(), false};
     // Opened paused: the output sizes its buffers before the first callback.
     client.prepare(have.samples);
     device.store(id);
@@ -164,7 +166,7 @@ SdlDevice::Opened SdlDevice::open(const QString& wanted, int periodFrames) {
     playingElsewhere = elsewhere;
     lookedFor = std::chrono::steady_clock::now();
     openedFor = wanted;
-    SDL_PauseAudioDevice(id, 0);
+    sdl()->SDL_PauseAudioDevice(id, 0);
     return {QString(), elsewhere};
 }
 
@@ -176,7 +178,7 @@ void SdlDevice::report(const QString& message) {
 void SdlDevice::close() {
     AudioSystem& system = AudioSystem::get();
     std::lock_guard lock(system.mutex);
-    if (const SDL_AudioDeviceID id = device.exchange(0)) SDL_CloseAudioDevice(id);
+    if (const SDL_AudioDeviceID id = device.exchange(0)) sdl()->SDL_CloseAudioDevice(id);
 }
 
 void SdlDevice::watch(const QString& wanted, int periodFrames) {
@@ -194,7 +196,7 @@ void SdlDevice::watch(const QString& wanted, int periodFrames) {
             lookedFor = now;
             back = system.names().contains(wanted);
         }
-        if (!back && id && SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED) return;
+        if (!back && id && sdl()->SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED) return;
     }
     if (back) {
         qCInfo(lcAudio).noquote() << "Ausgabegerät wieder da:" << wanted;

@@ -1,6 +1,7 @@
 // Converts a decoder's frames to 44.1 kHz stereo float and cuts them at the file's exact
 // length, for every format alike.
 #include "audio/decode/decoders.h"
+#include "audio/sdlloader.h"
 
 #include <algorithm>
 
@@ -10,7 +11,7 @@ QString tr(const char* text) {
 }
 
 QString conversionFailed() {
-    return tr("Die Wiedergabe ist fehlgeschlagen: %1").arg(QString::fromUtf8(SDL_GetError()));
+    return tr("Die Wiedergabe ist fehlgeschlagen: %1").arg(sdlError());
 }
 } // namespace
 
@@ -25,7 +26,7 @@ QString damagedMessage(const QString& detail) {
 }
 
 ConvertingDecoder::~ConvertingDecoder() {
-    if (stream) SDL_FreeAudioStream(stream);
+    if (stream) sdl()->SDL_FreeAudioStream(stream);
 }
 
 bool ConvertingDecoder::setSource(int rate, int channels, int64_t frames, QString& cause,
@@ -40,10 +41,14 @@ bool ConvertingDecoder::setSource(int rate, int channels, int64_t frames, QStrin
     sourceChannels = channels;
     length = int(std::min<int64_t>(frames * 1000 / rate, INT32_MAX));
     fullLength = outLength = exact ? (frames * outRate + rate / 2) / rate : INT64_MAX;
+    if (!sdl()) {
+        cause = sdlError();
+        return false;
+    }
     stream =
-        SDL_NewAudioStream(AUDIO_F32SYS, Uint8(channels), rate, AUDIO_F32SYS, outChannels, outRate);
+        sdl()->SDL_NewAudioStream(AUDIO_F32SYS, Uint8(channels), rate, AUDIO_F32SYS, outChannels, outRate);
     if (!stream) {
-        cause = tr("Umwandlung nicht möglich (%1)").arg(QString::fromUtf8(SDL_GetError()));
+        cause = tr("Umwandlung nicht möglich (%1)").arg(sdlError());
         return false;
     }
     return true;
@@ -52,7 +57,7 @@ bool ConvertingDecoder::setSource(int rate, int channels, int64_t frames, QStrin
 bool ConvertingDecoder::rewind() {
     if (!started) return true;
     started = false;
-    SDL_AudioStreamClear(stream);
+    sdl()->SDL_AudioStreamClear(stream);
     produced = 0;
     sourceFrames = 0;
     outLength = fullLength;
@@ -62,7 +67,7 @@ bool ConvertingDecoder::rewind() {
 }
 
 bool ConvertingDecoder::put(const float* data, int bytes) {
-    if (SDL_AudioStreamPut(stream, data, bytes) == 0) return true;
+    if (sdl()->SDL_AudioStreamPut(stream, data, bytes) == 0) return true;
     failure = conversionFailed();
     return false;
 }
@@ -73,8 +78,8 @@ void ConvertingDecoder::endOfSource() {
     sourceDone = true;
     outLength = std::min(outLength, (sourceFrames * outRate + sourceRate / 2) / sourceRate);
     const std::vector<float> silence(size_t(sourceRate / 10 * sourceChannels), 0.0f);
-    SDL_AudioStreamPut(stream, silence.data(), int(silence.size() * sizeof(float)));
-    SDL_AudioStreamFlush(stream);
+    sdl()->SDL_AudioStreamPut(stream, silence.data(), int(silence.size() * sizeof(float)));
+    sdl()->SDL_AudioStreamFlush(stream);
 }
 
 int ConvertingDecoder::read(float* out, int frames) {
@@ -84,7 +89,7 @@ int ConvertingDecoder::read(float* out, int frames) {
     for (;;) {
         const int wanted = int(std::min<int64_t>(frames - got, outLength - produced - got));
         if (wanted <= 0) break;
-        const int bytes = SDL_AudioStreamGet(stream, out + got * outChannels, wanted * frameBytes);
+        const int bytes = sdl()->SDL_AudioStreamGet(stream, out + got * outChannels, wanted * frameBytes);
         if (bytes > 0) {
             got += bytes / frameBytes;
             continue;
