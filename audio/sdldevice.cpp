@@ -61,7 +61,8 @@ struct AudioSystem {
         if (!init()) return list;
         const int count = sdl()->SDL_GetNumAudioDevices(0);
         for (int i = 0; i < count; ++i)
-            if (const char* name = sdl()->SDL_GetAudioDeviceName(i, 0)) list << QString::fromUtf8(name);
+            if (const char* name = sdl()->SDL_GetAudioDeviceName(i, 0))
+                list << QString::fromUtf8(name);
         return list;
     }
 
@@ -144,7 +145,8 @@ SdlDevice::Opened SdlDevice::open(const QString& wanted, int periodFrames) {
     SDL_AudioSpec have{};
     auto openNamed = [&](const QString& name) {
         const QByteArray utf8 = name.toUtf8();
-        return sdl()->SDL_OpenAudioDevice(name.isEmpty() ? nullptr : utf8.constData(), 0, &want, &have, 0);
+        return sdl()->SDL_OpenAudioDevice(name.isEmpty() ? nullptr : utf8.constData(), 0, &want,
+                                          &have, 0);
     };
     QString name = wanted;
     if (!name.isEmpty() && !system.names().contains(name)) name.clear();

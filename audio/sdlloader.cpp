@@ -47,7 +47,7 @@ void load(Loader& l) {
     l.table.name = reinterpret_cast<decltype(l.table.name)>(sdl2.resolve(#name));                  \
     if (!l.table.name) {                                                                           \
         l.why = sdl2.errorString();                                                                \
-        qCWarning(lcAudio).noquote() << "SDL kann nicht geladen werden:" << l.why;               \
+        qCWarning(lcAudio).noquote() << "SDL kann nicht geladen werden:" << l.why;                 \
         return;                                                                                    \
     }
     SDL_FUNCTIONS(SDL_RESOLVE)

@@ -42,6 +42,9 @@ int validSequence(const unsigned char* p, qsizetype left) {
 // UTF-8 as it stands: a byte order mark at the start is part of the name, not dropped as
 // QString::fromUtf8 drops it.
 QString fromUtf8Kept(const char* data, qsizetype size) {
+    // Without the mark Qt's plain decoding is the same, and much quicker than a decoder's.
+    if (!QByteArrayView(data, size).startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(data, size);
     QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
                                                       QStringConverter::Flag::ConvertInitialBom);
     return decode(QByteArrayView(data, size));

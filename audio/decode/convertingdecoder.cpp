@@ -45,8 +45,8 @@ bool ConvertingDecoder::setSource(int rate, int channels, int64_t frames, QStrin
         cause = sdlError();
         return false;
     }
-    stream =
-        sdl()->SDL_NewAudioStream(AUDIO_F32SYS, Uint8(channels), rate, AUDIO_F32SYS, outChannels, outRate);
+    stream = sdl()->SDL_NewAudioStream(AUDIO_F32SYS, Uint8(channels), rate, AUDIO_F32SYS,
+                                       outChannels, outRate);
     if (!stream) {
         cause = tr("Umwandlung nicht möglich (%1)").arg(sdlError());
         return false;
@@ -89,7 +89,8 @@ int ConvertingDecoder::read(float* out, int frames) {
     for (;;) {
         const int wanted = int(std::min<int64_t>(frames - got, outLength - produced - got));
         if (wanted <= 0) break;
-        const int bytes = sdl()->SDL_AudioStreamGet(stream, out + got * outChannels, wanted * frameBytes);
+        const int bytes =
+            sdl()->SDL_AudioStreamGet(stream, out + got * outChannels, wanted * frameBytes);
         if (bytes > 0) {
             got += bytes / frameBytes;
             continue;
