@@ -15,6 +15,7 @@
 #include "osc/osccontrol.h"
 #include "platform/application.h"
 #include "platform/pathbytes.h"
+#include "prelisten/prelisten.h"
 #include "playlists/listtexts.h"
 #include "playlog/playlog.h"
 #include "resume/showjournal.h"
@@ -57,6 +58,7 @@ TfrmMusik::TfrmMusik(QWidget* parent) : QWidget(parent) {
         Application::programFolder(), MediaPlayer1, MediaPlayer2, showView,
         [this](int list) { return this->*listRows[list].pathField; }, this);
     resumeBanner = new ResumeBanner(*this);
+    prelisten = new Prelisten(*this);
 }
 
 TfrmMusik::~TfrmMusik() {
