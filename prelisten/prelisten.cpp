@@ -202,7 +202,7 @@ void Prelisten::start(const QString& path) {
     player->Play();
     ++plays;
     playingFile = path;
-    bar->showFile(readablePath(path), player->Length(), 0);
+    bar->showFile(readablePath(path.mid(path.lastIndexOf('/') + 1)), path, player->Length());
     timer->start();
     showButtons();
     if (!was) emit playingChanged(true);
@@ -228,12 +228,13 @@ void Prelisten::ended() {
     // An older play's end, or the end of one already stopped.
     if (plays > 0 || playingFile.isEmpty()) return;
     QString message;
-    if (player->Error() == PlayError::outputLost)
-        message = QString::fromUtf8("Vorhören beendet: %1 Es spielt über kein anderes Gerät "
-                                    "weiter.")
-                      .arg(player->ErrorMessage());
-    else if (player->Error() != 0)
-        message = QString::fromUtf8("Vorhören beendet: %1").arg(player->ErrorMessage());
+    if (player->Error() != 0) {
+        QString cause = player->ErrorMessage();
+        if (cause.endsWith('.')) cause.chop(1);
+        message = QString::fromUtf8("Vorhören beendet: %1.").arg(cause);
+        if (player->Error() == PlayError::outputLost)
+            message += QString::fromUtf8(" Es spielt über kein anderes Gerät weiter.");
+    }
     player->Close();
     finish(message);
 }

@@ -1,6 +1,7 @@
 #include "prelisten/prelistenbar.h"
 
 #include "app/timetext.h"
+#include "platform/pathbytes.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -89,11 +90,10 @@ PrelistenBar::PrelistenBar(QWidget* parent) : Panel(parent) {
     hide();
 }
 
-void PrelistenBar::showFile(const QString& name, int lengthMs, int positionMs) {
-    fullName = name;
+void PrelistenBar::showFile(const QString& name, const QString& path, int lengthMs) {
     file->setText(file->fontMetrics().elidedText(name, Qt::ElideMiddle, file->width()));
-    file->setToolTip(name);
-    showPosition(lengthMs, positionMs);
+    file->setToolTip(readablePath(path));
+    showPosition(lengthMs, 0);
     setVisible(true);
     raise();
 }

@@ -31,8 +31,9 @@ class PrelistenBar : public Panel {
 public:
     explicit PrelistenBar(QWidget* parent);
 
-    // The file that plays and how far: the texts, and the slider unless it is held.
-    void showFile(const QString& file, int lengthMs, int positionMs);
+    // The file that begins to play: its name, with the whole path as the hint.
+    void showFile(const QString& name, const QString& path, int lengthMs);
+    // How far it played: the texts, and the slider unless it is held.
     void showPosition(int lengthMs, int positionMs);
 
     QLabel* caption;
@@ -43,7 +44,4 @@ public:
     QLabel* volumeCaption;
     QSlider* volume;
     QPushButton* stop;
-
-private:
-    QString fullName;
 };

@@ -122,7 +122,7 @@ void TestPrelisten::nothingShowsWithoutADevice() {
     for (QWidget* w : frm.findChildren<QWidget*>())
         before[w] = w->geometry();
     useDevices(frm, {}, {}, "Irgendwo");
-    pre.bar->showFile("x", 1000, 0);
+    pre.bar->showFile("x", "/x", 1000);
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         QVERIFY2(it.key()->geometry() == it.value(), qPrintable(it.key()->objectName()));
     QVERIFY(!pre.bar->geometry().intersects(frm.GroupBox1->geometry()));
@@ -163,7 +163,7 @@ void TestPrelisten::heardOnlyOnTheHeadphonesWhileTheArenaPlaysOn() {
     startList(frm, song);
     QTRY_VERIFY(frm.MediaPlayer2->Position() > 600);
     QTest::qWait(600);
-    const int64_t musicBefore = music.monitor.recording().size();
+    const int64_t musicBefore = music.monitor.snapshot().size();
 
     // The fanfare's file pre-listens from its headphone button.
     Prelisten& pre = *frm.prelisten;
@@ -173,20 +173,21 @@ void TestPrelisten::heardOnlyOnTheHeadphonesWhileTheArenaPlaysOn() {
     QCOMPARE(pre.file(), heard);
     QVERIFY(pre.slotButtons[2]->isChecked());
     QVERIFY(pre.bar->isVisible());
-    QVERIFY(pre.bar->file->text().contains(QFileInfo(heard).fileName()));
+    QVERIFY(pre.bar->file->text().startsWith("tone_880hz"));
+    QCOMPARE(pre.bar->file->toolTip(), heard);
     QTRY_VERIFY(pre.player->Position() > 800);
     QTRY_VERIFY(pre.bar->played->text() != "0:00");
-    const int64_t musicDuring = music.monitor.recording().size();
+    const int64_t musicDuring = music.monitor.snapshot().size();
     QTest::qWait(700);
-    const int64_t phonesBeforeJingle = phones.monitor.recording().size();
-    const int64_t musicDuringEnd = music.monitor.recording().size();
+    const int64_t phonesBeforeJingle = phones.monitor.snapshot().size();
+    const int64_t musicDuringEnd = music.monitor.snapshot().size();
 
     // A jingle fired meanwhile plays as always, on its own sink.
     frm.TrackBarPlayer1->setValue(1000);
     frm.EinrittFileName = tone(1300, 1500).path;
     QTest::mouseClick(frm.btnPlayEinritt, Qt::LeftButton);
     QTRY_VERIFY(frm.MediaPlayer1->Position() > 900);
-    const int64_t phonesUnderJingle = phones.monitor.recording().size();
+    const int64_t phonesUnderJingle = phones.monitor.snapshot().size();
     QTest::qWait(300);
 
     // A second press stops it.
@@ -259,6 +260,7 @@ void TestPrelisten::menuEntryAndKeyStartAndStopIt() {
     QVERIFY(!pre.listStop[1]->isVisible());
     pre.listStart[1]->trigger();
     QCOMPARE(pre.file(), second);
+    QTRY_VERIFY(pre.player->Position() > 300);
     emit frm.PopupMenuPausenMusik->aboutToShow();
     QVERIFY(pre.listStop[1]->isVisible());
     pre.listStop[1]->trigger();
@@ -266,6 +268,7 @@ void TestPrelisten::menuEntryAndKeyStartAndStopIt() {
 
     // Strg+Leertaste on the selected song of the list with the focus; again: stops.
     frm.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&frm));
     frm.ListBox2->setFocus();
     frm.ListBox2->selectIndex(0);
     QTest::keyClick(frm.ListBox2, Qt::Key_Space, Qt::ControlModifier);
@@ -299,7 +302,7 @@ void TestPrelisten::sliderJumpsWithinTheFile() {
         ++x;
     const int target = slider->valueAt(x);
     QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(x, slider->height() / 2));
-    const int64_t clicked = phones.monitor.recording().size();
+    const int64_t clicked = phones.monitor.snapshot().size();
     QTRY_VERIFY(pre.player->Position() >= target);
     QVERIFY(pre.player->Position() < target + 1000);
     QTRY_VERIFY_WITH_TIMEOUT(pre.file().isEmpty(), 6000);
@@ -350,25 +353,29 @@ void TestPrelisten::vanishedHeadphonesStopItAndNothingMoves() {
 }
 
 void TestPrelisten::aDeviceTheArenaHearsIsRefused_data() {
+    // A sink of its own for each row: the sound system's list lags behind an unloaded one.
+    QTest::addColumn<QString>("sink");
     QTest::addColumn<QString>("singles");
     QTest::addColumn<QString>("music");
     QTest::addColumn<QString>("headphones"); // "default": the system default's name
     QTest::addColumn<QString>("says");
-    QTest::newRow("the jingles' device") << "Sechs" << "" << "Sechs" << "der Einzeltitel";
-    QTest::newRow("the music's device") << "" << "Sechs" << "Sechs"
-                                        << "der Hintergrund- und Pausenmusik";
+    QTest::newRow("the jingles' device") << "Sechs" << "Sechs" << "" << "Sechs"
+                                         << "der Einzeltitel";
+    QTest::newRow("the music's device")
+        << "Sieben" << "" << "Sieben" << "Sieben" << "der Hintergrund- und Pausenmusik";
     QTest::newRow("the default, where the music plays")
-        << "Sechs" << "" << "default" << "Systemstandard";
+        << "Acht" << "Acht" << "" << "default" << "Systemstandard";
 }
 
 void TestPrelisten::aDeviceTheArenaHearsIsRefused() {
+    QFETCH(QString, sink);
     QFETCH(QString, singles);
     QFETCH(QString, music);
     QFETCH(QString, headphones);
     QFETCH(QString, says);
-    ExtraSink sechs("Sechs");
-    QVERIFY(sechs.loaded());
-    QTRY_VERIFY(MediaPlayer::outputDevices().contains("Sechs"));
+    ExtraSink extra(sink);
+    QVERIFY(extra.loaded());
+    QTRY_VERIFY(MediaPlayer::outputDevices().contains(sink));
     if (headphones == "default") {
         headphones = MediaPlayer::defaultOutputDevice();
         QVERIFY(!headphones.isEmpty());
