@@ -15,9 +15,9 @@
 #include "osc/osccontrol.h"
 #include "platform/application.h"
 #include "platform/pathbytes.h"
-#include "prelisten/prelisten.h"
 #include "playlists/listtexts.h"
 #include "playlog/playlog.h"
+#include "prelisten/prelisten.h"
 #include "resume/showjournal.h"
 
 #include <QCloseEvent>

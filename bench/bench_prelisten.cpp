@@ -32,7 +32,8 @@ QString twoTones(const ProgramFolder& folder, int minutesA, int minutesB, const 
     a.durationMs = 30000;
     ToneSpec b = a;
     b.frequency = toneB;
-    QFile first(repeatedToneFile(a, 2 * minutesA).path), second(repeatedToneFile(b, 2 * minutesB).path);
+    QFile first(repeatedToneFile(a, 2 * minutesA).path),
+        second(repeatedToneFile(b, 2 * minutesB).path);
     QFile out(folder.file(name));
     if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly) ||
         !out.open(QIODevice::WriteOnly))
@@ -70,9 +71,10 @@ std::vector<double> jumps(Recorder& rec, Prelisten& pre, const QString& path, in
     for (int i = 0; i < 10; ++i) {
         const bool toB = i % 2 == 0;
         // Well inside each side, and at a new place each time.
-        const int target = toB ? joinMs + (lengthMs - joinMs) / 4 + i * 1000 : joinMs / 2 + i * 1000;
-        const double ms = untilTone(rec, toB ? toneB : toneA,
-                                    [&] { clickSliderAt(pre.bar->position, target); });
+        const int target =
+            toB ? joinMs + (lengthMs - joinMs) / 4 + i * 1000 : joinMs / 2 + i * 1000;
+        const double ms =
+            untilTone(rec, toB ? toneB : toneA, [&] { clickSliderAt(pre.bar->position, target); });
         if (ms >= 0) result.push_back(ms);
     }
     pre.stop();
@@ -122,8 +124,8 @@ int main(int argc, char** argv) {
     const std::vector<double> huge =
         jumps(rec, pre, twoTones(folder, 119, 1, "zwei-stunden.mp3"), 119 * 60000);
     if (starts.size() < 20 || minute.size() < 10 || huge.size() < 10) {
-        std::fprintf(stderr, "too few onsets heard: %zu, %zu, %zu\n", starts.size(),
-                     minute.size(), huge.size());
+        std::fprintf(stderr, "too few onsets heard: %zu, %zu, %zu\n", starts.size(), minute.size(),
+                     huge.size());
         return 1;
     }
     std::printf("RESULT prelisten_start_ms_median %.1f ms click on a slot's headphone button to "

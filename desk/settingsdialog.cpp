@@ -96,8 +96,7 @@ SettingsDialog::SettingsDialog(TfrmMusik& window) : QDialog(&window), frm(window
     lblGlobaleTasten->setVisible(!lblGlobaleTasten->text().isEmpty());
     cbxAusgabeEinzeltitel = outputBox("cbxAusgabeEinzeltitel", devices, o.outputSingles);
     cbxAusgabeMusik = outputBox("cbxAusgabeMusik", devices, o.outputMusic);
-    cbxAusgabeVorhoeren =
-        outputBox("cbxAusgabeVorhoeren", devices, o.outputPrelisten, noPrelisten);
+    cbxAusgabeVorhoeren = outputBox("cbxAusgabeVorhoeren", devices, o.outputPrelisten, noPrelisten);
     cbxAusgabeVorhoeren->setToolTip(QString::fromUtf8(
         "Kopfhörer zum Vorhören: nie eine Ausgabe, die in der Halle zu hören ist"));
     edtAbsenken = named(new QLineEdit(QString::number(o.duckDb)), "edtAbsenken");

@@ -77,11 +77,10 @@ Prelisten::Prelisten(TfrmMusik& window)
         button->setFocusPolicy(Qt::NoFocus);
         button->setToolTip(QString::fromUtf8("Im Kopfhörer vorhören; noch einmal: stoppen"));
         button->hide();
-        connect(button, &QPushButton::clicked, this,
-                [this, field = row.fileName] {
-                    toggle(frm.*field);
-                    showButtons();
-                });
+        connect(button, &QPushButton::clicked, this, [this, field = row.fileName] {
+            toggle(frm.*field);
+            showButtons();
+        });
         slotButtons[i] = button;
     }
 
@@ -133,9 +132,9 @@ void Prelisten::follow() {
     // A command's window key keeps its key; two shortcuts on one key would both fall silent.
     for (const CommandRow& row : commandRows)
         if (frm.options.windowKey[indexOf(row.command)] == prelistenKey) {
-            qCWarning(lcDesk).noquote() << keyText(prelistenKey) << "gehört zu"
-                                        << QString::fromUtf8(row.caption)
-                                        << "- Vorhören ohne Taste";
+            qCWarning(lcDesk).noquote()
+                << keyText(prelistenKey) << "gehört zu" << QString::fromUtf8(row.caption)
+                << "- Vorhören ohne Taste";
             return;
         }
     shortcut = new QShortcut(prelistenKey, &frm);

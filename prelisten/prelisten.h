@@ -68,8 +68,8 @@ private:
     QShortcut* shortcut = nullptr;
     QTimer* timer;
     QString playingFile;
-    QString device;          // the one the player was given
-    int plays = 0;           // Plays whose notice has not come yet
-    ListBox* lastList;       // the list that last had the focus
+    QString device;    // the one the player was given
+    int plays = 0;     // Plays whose notice has not come yet
+    ListBox* lastList; // the list that last had the focus
     bool menusShown = false;
 };

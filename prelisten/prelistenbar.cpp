@@ -22,10 +22,10 @@ JumpSlider::JumpSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
 int JumpSlider::valueAt(int x) const {
     QStyleOptionSlider opt;
     initStyleOption(&opt);
-    const QRect groove = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove,
-                                                 this);
-    const QRect handle = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle,
-                                                 this);
+    const QRect groove =
+        style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
+    const QRect handle =
+        style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
     const int span = std::max(1, groove.width() - handle.width());
     return QStyle::sliderValueFromPosition(minimum(), maximum(),
                                            x - groove.x() - handle.width() / 2, span);
@@ -34,8 +34,8 @@ int JumpSlider::valueAt(int x) const {
 void JumpSlider::mousePressEvent(QMouseEvent* event) {
     QStyleOptionSlider opt;
     initStyleOption(&opt);
-    const QRect handle = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle,
-                                                 this);
+    const QRect handle =
+        style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
     if (event->button() != Qt::LeftButton || handle.contains(event->position().toPoint()))
         return QSlider::mousePressEvent(event);
     const int value = valueAt(int(event->position().x()));

@@ -16,8 +16,9 @@ QString prelistenRefusal(const Options& o, const QString& defaultDevice) {
     for (const auto& main : mains) {
         const QString other = main.output.trimmed();
         if (other == device)
-            return refused.arg(device, QString::fromUtf8("ist schon die Ausgabe %1")
-                                           .arg(QString::fromUtf8(main.player)));
+            return refused.arg(
+                device,
+                QString::fromUtf8("ist schon die Ausgabe %1").arg(QString::fromUtf8(main.player)));
         if (other.isEmpty() && device == defaultDevice)
             return refused.arg(device,
                                QString::fromUtf8("ist der Systemstandard, auf dem die Ausgabe %1 "

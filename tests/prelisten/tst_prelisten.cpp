@@ -39,9 +39,9 @@ double dB(double ratio) {
 struct Sink {
     explicit Sink(const QString& name) : name(name), sink(name), monitor(name) {}
     bool ready() {
-        return sink.loaded() && QTest::qWaitFor([this] {
-                   return MediaPlayer::outputDevices().contains(name);
-               }) && monitor.start();
+        return sink.loaded() &&
+               QTest::qWaitFor([this] { return MediaPlayer::outputDevices().contains(name); }) &&
+               monitor.start();
     }
     QString name;
     ExtraSink sink;
@@ -131,7 +131,8 @@ void TestPrelisten::nothingShowsWithoutADevice() {
     for (size_t i = 0; i < slotRows.size(); ++i) {
         QPushButton* b = pre.slotButtons[i];
         QVERIFY(b->isVisible());
-        for (QWidget* sibling : b->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        for (QWidget* sibling :
+             b->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (sibling != b && sibling->isVisible())
                 QVERIFY2(!sibling->geometry().intersects(b->geometry()),
                          qPrintable(sibling->objectName()));
@@ -219,8 +220,9 @@ void TestPrelisten::heardOnlyOnTheHeadphonesWhileTheArenaPlaysOn() {
     // Nothing ducks for the pre-listen, and the ducking of a jingle leaves it alone.
     const double musicAlone = onMusic.steadyLevel(440, musicBefore - ms(500), musicBefore);
     const double musicUnder = onMusic.steadyLevel(440, musicDuring + ms(200), musicDuringEnd);
-    QVERIFY2(std::abs(dB(musicUnder / musicAlone)) < 1,
-             qPrintable(QString("music %1 dB under the pre-listen").arg(dB(musicUnder / musicAlone))));
+    QVERIFY2(
+        std::abs(dB(musicUnder / musicAlone)) < 1,
+        qPrintable(QString("music %1 dB under the pre-listen").arg(dB(musicUnder / musicAlone))));
     const double phonesUnder =
         onPhones.steadyLevel(880, phonesUnderJingle - ms(500), phonesUnderJingle);
     QVERIFY2(std::abs(dB(phonesUnder / level)) < 1,
@@ -312,8 +314,9 @@ void TestPrelisten::sliderJumpsWithinTheFile() {
     const double heard = double(end - clicked) * 1000 / Recording::rate;
     const double expected = file.lengthMs() - target;
     // The recording's own delay counts in too: a generous bound, yet far from the whole file.
-    QVERIFY2(std::abs(heard - expected) < 250,
-             qPrintable(QString("heard %1 ms after the jump, expected %2").arg(heard).arg(expected)));
+    QVERIFY2(
+        std::abs(heard - expected) < 250,
+        qPrintable(QString("heard %1 ms after the jump, expected %2").arg(heard).arg(expected)));
 }
 
 void TestPrelisten::vanishedHeadphonesStopItAndNothingMoves() {
@@ -359,12 +362,21 @@ void TestPrelisten::aDeviceTheArenaHearsIsRefused_data() {
     QTest::addColumn<QString>("music");
     QTest::addColumn<QString>("headphones"); // "default": the system default's name
     QTest::addColumn<QString>("says");
-    QTest::newRow("the jingles' device") << "Sechs" << "Sechs" << "" << "Sechs"
+    QTest::newRow("the jingles' device") << "Sechs"
+                                         << "Sechs"
+                                         << ""
+                                         << "Sechs"
                                          << "der Einzeltitel";
-    QTest::newRow("the music's device")
-        << "Sieben" << "" << "Sieben" << "Sieben" << "der Hintergrund- und Pausenmusik";
-    QTest::newRow("the default, where the music plays")
-        << "Acht" << "Acht" << "" << "default" << "Systemstandard";
+    QTest::newRow("the music's device") << "Sieben"
+                                        << ""
+                                        << "Sieben"
+                                        << "Sieben"
+                                        << "der Hintergrund- und Pausenmusik";
+    QTest::newRow("the default, where the music plays") << "Acht"
+                                                        << "Acht"
+                                                        << ""
+                                                        << "default"
+                                                        << "Systemstandard";
 }
 
 void TestPrelisten::aDeviceTheArenaHearsIsRefused() {

@@ -83,8 +83,9 @@ void TestPrelistenSeek::jumpLandsWhereAsked() {
     const double heard = double(last - jumped) * 1000 / rate;
     const double expected = lengthMs - targetMs;
     const double period = AudioOutput::defaultPeriodFrames * 1000.0 / rate;
-    QVERIFY2(heard >= expected - 30 && heard <= expected + period + 30,
-             qPrintable(QString("heard %1 ms after the jump, expected %2").arg(heard).arg(expected)));
+    QVERIFY2(
+        heard >= expected - 30 && heard <= expected + period + 30,
+        qPrintable(QString("heard %1 ms after the jump, expected %2").arg(heard).arg(expected)));
 }
 
 MUSIK_TEST_MAIN(TestPrelistenSeek)
