@@ -43,14 +43,15 @@ QString twoTones(const ProgramFolder& folder, int minutesA, int minutesB, const 
     return out.fileName();
 }
 
-// From just before `act` to the first sound of `tone` after it, in ms; -1 when none came.
+// From just before `act` to the first sound of `tone` after it (of any sound for tone 0), in
+// ms; -1 when none came.
 double untilTone(Recorder& rec, double tone, const std::function<void()>& act) {
     const int64_t before = rec.now();
     act();
     const int64_t until = rec.now() + Recorder::toFrames(400);
     if (!QTest::qWaitFor([&] { return rec.frames() > until; }, 10000)) return -1;
     const Recording r = rec.recording();
-    const int64_t onset = r.toneOnset(tone, before);
+    const int64_t onset = tone > 0 ? r.toneOnset(tone, before) : r.onset(before);
     return onset < 0 ? -1 : Recorder::toMs(onset - before);
 }
 
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
     std::vector<double> starts;
     for (int i = 0; i < 20; ++i) {
         const double ms =
-            untilTone(rec, toneA, [&] { QTest::mouseClick(pre.slotButtons[2], Qt::LeftButton); });
+            untilTone(rec, 0, [&] { QTest::mouseClick(pre.slotButtons[2], Qt::LeftButton); });
         QTest::mouseClick(pre.slotButtons[2], Qt::LeftButton);
         if (ms >= 0) starts.push_back(ms);
         QTest::qWait(150);

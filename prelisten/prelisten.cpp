@@ -75,7 +75,8 @@ Prelisten::Prelisten(TfrmMusik& window)
         button->setIcon(icon);
         button->setCheckable(true);
         button->setFocusPolicy(Qt::NoFocus);
-        button->setToolTip(QString::fromUtf8("Im Kopfhörer vorhören; noch einmal: stoppen"));
+        button->setToolTip(QString::fromUtf8(
+            "Im Kopfhörer vorhören; noch einmal: stoppen (in den Listen: Strg+Leertaste)"));
         button->hide();
         connect(button, &QPushButton::clicked, this, [this, field = row.fileName] {
             toggle(frm.*field);
