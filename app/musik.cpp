@@ -17,6 +17,7 @@
 #include "platform/pathbytes.h"
 #include "playlists/listtexts.h"
 #include "playlog/playlog.h"
+#include "prelisten/prelisten.h"
 #include "resume/showjournal.h"
 
 #include <QCloseEvent>
@@ -66,6 +67,7 @@ TfrmMusik::TfrmMusik(QWidget* parent) : QWidget(parent) {
         connect(model, &QAbstractItemModel::rowsMoved, showJournal, &ShowJournal::note);
     }
     resumeBanner = new ResumeBanner(*this);
+    prelisten = new Prelisten(*this);
 }
 
 TfrmMusik::~TfrmMusik() {

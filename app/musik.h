@@ -25,6 +25,7 @@ class ShowView;
 class ListTexts;
 class ShowJournal;
 class ResumeBanner;
+class Prelisten;
 
 class TfrmMusik : public QWidget {
     Q_OBJECT
@@ -157,6 +158,8 @@ public:
     // The journal of the show, and after a crash the offer to continue (resume/, app/).
     ShowJournal* showJournal = nullptr;
     ResumeBanner* resumeBanner = nullptr;
+    // Pre-listening on headphones, a player of its own outside the show (prelisten/).
+    Prelisten* prelisten = nullptr;
 
     // Writes all eight settings.
     void EinstellungenSpeichern();

@@ -95,6 +95,7 @@ Options readOptions(const ProfileFile& ini) {
     Options o;
     o.outputSingles = QString::fromUtf8(ini.ReadString(section, "AusgabeEinzeltitel", {}));
     o.outputMusic = QString::fromUtf8(ini.ReadString(section, "AusgabeMusik", {}));
+    o.outputPrelisten = QString::fromUtf8(ini.ReadString(section, "AusgabeVorhoeren", {}));
     o.fadeMs = std::clamp(ini.ReadInteger(section, "Ausblenden", 0), 0, Options::maxFadeMs);
     o.globalKeys = ini.ReadInteger(section, "GlobaleTasten", 0) != 0;
     o.duckDb = std::clamp(ini.ReadInteger(section, "Absenken", 0), 0, Options::maxDuckDb);
@@ -115,6 +116,7 @@ Options readOptions(const ProfileFile& ini) {
 void writeOptions(ProfileFile& ini, const Options& o) {
     ini.WriteString(section, "AusgabeEinzeltitel", o.outputSingles.toUtf8());
     ini.WriteString(section, "AusgabeMusik", o.outputMusic.toUtf8());
+    ini.WriteString(section, "AusgabeVorhoeren", o.outputPrelisten.toUtf8());
     ini.WriteInteger(section, "Ausblenden", o.fadeMs);
     ini.WriteInteger(section, "GlobaleTasten", o.globalKeys ? 1 : 0);
     ini.WriteInteger(section, "Absenken", o.duckDb);

@@ -20,6 +20,7 @@ enum class ListDisplay {
 struct Options {
     QString outputSingles;                 // AusgabeEinzeltitel: device name, empty = default
     QString outputMusic;                   // AusgabeMusik
+    QString outputPrelisten;               // AusgabeVorhoeren: headphones, empty = off
     int fadeMs = 0;                        // Ausblenden: fade on stop, 0..10000 ms
     bool globalKeys = false;               // GlobaleTasten
     int duckDb = 0;                        // Absenken: 0..40 dB

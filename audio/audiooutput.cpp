@@ -121,6 +121,11 @@ void AudioOutput::setDevice(const QString& name) {
     wantedDevice = name;
 }
 
+void AudioOutput::setNoFallback(bool value) {
+    ASSERT_AUDIO_THREAD(Gui);
+    if (device) device->setNoFallback(value);
+}
+
 void AudioOutput::setVolume(float gain) {
     if (!(gain >= 0 && gain <= 1)) {
         qCWarning(lcAudio) << "Lautstärke" << gain << "abgelehnt: sie bleibt, wie sie war";

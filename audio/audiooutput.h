@@ -72,6 +72,9 @@ public:
     void play(std::shared_ptr<Voice> voice);
     // GUI thread. The device by name (empty: the default), taken at the next play.
     void setDevice(const QString& name);
+    // GUI thread. A missing or lost device fails the plays instead of giving way to the
+    // default; an empty name fails them too.
+    void setNoFallback(bool value);
     // GUI thread. How long before its last frame sounds a play counts as ended.
     void setLeadMs(int ms);
     // GUI thread. Frames handed to the sound server at a time, taken at the next opening of

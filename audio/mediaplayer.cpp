@@ -118,6 +118,7 @@ struct MediaPlayer::Impl {
     std::vector<std::weak_ptr<Voice>> fading; // stopped plays whose fade may still run
     double fileDb = 0;
     int startAtMs = 0;  // for the next Play
+    bool jump = false;  // reached by a seek
     int playFromMs = 0; // where the current play began in its file
     std::function<double(const QString&)> fileGainLookup;
 
@@ -283,7 +284,11 @@ void MediaPlayer::Play() {
     d->stopped = false;
     d->playFromMs = std::clamp(d->startAtMs, 0, d->length());
     d->startAtMs = 0;
-    d->current->skipAhead(framesOf(d->playFromMs));
+    if (d->jump)
+        d->current->jumpTo(framesOf(d->playFromMs));
+    else
+        d->current->skipAhead(framesOf(d->playFromMs));
+    d->jump = false;
     d->lastPosition = d->playFromMs;
     d->error = 0;
     d->errorMessage.clear();
@@ -296,6 +301,12 @@ void MediaPlayer::Play() {
 
 void MediaPlayer::setStartAt(int ms) {
     d->startAtMs = std::max(0, ms);
+    d->jump = false;
+}
+
+void MediaPlayer::setJumpTo(int ms) {
+    d->startAtMs = std::max(0, ms);
+    d->jump = true;
 }
 
 void MediaPlayer::Stop() {
@@ -394,8 +405,17 @@ void MediaPlayer::setOutputDevice(const QString& name) {
     d->output->setDevice(name);
 }
 
+void MediaPlayer::setNoFallback(bool value) {
+    ASSERT_AUDIO_THREAD(Gui);
+    d->output->setNoFallback(value);
+}
+
 QStringList MediaPlayer::outputDevices() {
     return SdlDevice::names();
+}
+
+QString MediaPlayer::defaultOutputDevice() {
+    return SdlDevice::defaultName();
 }
 
 void MediaPlayer::setStopFade(int ms) {

@@ -41,6 +41,10 @@ public:
     // before are decoded and dropped on the decoder thread, so the cut is sample-exact in
     // every format); Position() counts from the file's start. Used up by that Play.
     void setStartAt(int ms);
+    // GUI thread. The same, but the next Play reaches `ms` by a seek where the format has one:
+    // at once also deep in a two-hour file, a frame or so off in a long MP3 (a jump of the
+    // operator's, not a resumed show).
+    void setJumpTo(int ms);
     // Silences at once (or fades, see setStopFade); the file stays open.
     void Stop();
     // Releases the file; nothing when none is open.
@@ -62,6 +66,12 @@ public:
     // says so through outputProblem. The list waits at most a second for the sound system.
     void setOutputDevice(const QString& name);
     static QStringList outputDevices();
+    // The name of the device that the system's default plays on now; empty when unknown.
+    static QString defaultOutputDevice();
+    // GUI thread. The chosen device or none: one that is missing or vanishes fails the plays
+    // (a notice with the German cause) instead of giving way to the default, and no device
+    // named fails them too. For an output whose sound must never reach the default.
+    void setNoFallback(bool value);
     // GUI thread. Stop lets the stopped play fall to silence over `ms` instead of cutting it;
     // the fading sound is detached, so Close, Open and a new Play never cut or delay it.
     void setStopFade(int ms);

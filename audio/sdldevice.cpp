@@ -20,6 +20,8 @@ namespace {
 // whether it is back.
 constexpr auto lookForWanted = std::chrono::seconds(1);
 constexpr auto refusedLookAgain = std::chrono::seconds(10);
+// With no fallback, this often the decoder thread checks that the device is still listed.
+constexpr auto noFallbackLook = std::chrono::milliseconds(200);
 
 QString tr(const char* text) {
     return QString::fromUtf8(text);
@@ -109,6 +111,28 @@ QStringList SdlDevice::names() {
     return names.get();
 }
 
+QString SdlDevice::defaultName() {
+    auto result = std::make_shared<std::promise<QString>>();
+    std::future<QString> name = result->get_future();
+    std::thread([result] {
+        AudioSystem& system = AudioSystem::get();
+        std::lock_guard lock(system.mutex);
+        char* found = nullptr;
+        SDL_AudioSpec spec{};
+        if (!system.init() || sdl()->SDL_GetDefaultAudioInfo(&found, &spec, 0) != 0 || !found) {
+            result->set_value(QString());
+            return;
+        }
+        result->set_value(QString::fromUtf8(found));
+        sdl()->SDL_free(found);
+    }).detach();
+    if (name.wait_for(std::chrono::seconds(1)) != std::future_status::ready) {
+        qCWarning(lcAudio) << "Der Name der Standardausgabe kam nicht rechtzeitig";
+        return {};
+    }
+    return name.get();
+}
+
 void SdlDevice::keep(const QString& wanted, int periodFrames) {
     ASSERT_AUDIO_THREAD(Decoder);
     if (isOpen()) return watch(wanted, periodFrames);
@@ -149,9 +173,15 @@ SdlDevice::Opened SdlDevice::open(const QString& wanted, int periodFrames) {
                                           &have, 0);
     };
     QString name = wanted;
-    if (!name.isEmpty() && !system.names().contains(name)) name.clear();
+    const bool strict = noFallback.load();
+    if (strict && name.isEmpty()) return {tr("es ist kein Ausgabegerät gewählt"), false};
+    if (!name.isEmpty() && !system.names().contains(name)) {
+        // The default would be whatever the system plays on: with no fallback, nothing plays.
+        if (strict) return {tr("das Ausgabegerät „%1“ ist nicht vorhanden").arg(name), false};
+        name.clear();
+    }
     SDL_AudioDeviceID id = openNamed(name);
-    if (!id && !name.isEmpty()) {
+    if (!id && !name.isEmpty() && !strict) {
         name.clear();
         id = openNamed(name);
     }
@@ -198,7 +228,15 @@ void SdlDevice::watch(const QString& wanted, int periodFrames) {
             lookedFor = now;
             back = system.names().contains(wanted);
         }
-        if (!back && id && sdl()->SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED) return;
+        // With no fallback, a device that left the list counts as lost even while its stream
+        // still plays: a server may have moved the stream to another device.
+        bool delisted = false;
+        if (id && noFallback.load() && now - lookedFor >= noFallbackLook) {
+            lookedFor = now;
+            delisted = !system.names().contains(openedFor);
+        }
+        if (!back && !delisted && id && sdl()->SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED)
+            return;
     }
     if (back) {
         qCInfo(lcAudio).noquote() << "Ausgabegerät wieder da:" << wanted;
@@ -216,6 +254,12 @@ void SdlDevice::watch(const QString& wanted, int periodFrames) {
     qCWarning(lcAudio).noquote() << "Ausgabegerät verloren:"
                                  << (openedFor.isEmpty() ? tr("Standardausgabe") : openedFor);
     close();
+    // With no fallback the sound stops here; it is not even tried on the same name again,
+    // which a server that moves streams might answer with another device.
+    if (noFallback.load()) {
+        client.failed(tr("Das Ausgabegerät „%1“ ist ausgefallen.").arg(openedFor));
+        return;
+    }
     const Opened opened = open(wanted, periodFrames);
     if (!opened.error.isEmpty()) {
         qCWarning(lcAudio).noquote() << "Keine Audioausgabe:" << opened.error;

@@ -41,11 +41,17 @@ public:
     void renew(const QString& wanted);
     // Decoder thread; waits up to the 50 ms that SDL takes.
     void close();
+    // Any thread. The chosen device or none: no fallback to the default, no return to watch
+    // for; a missing, vanished or unnamed device fails the plays.
+    void setNoFallback(bool value) { noFallback.store(value); }
     // Any thread: the callback may run.
     bool isOpen() const { return device.load() != 0; }
 
     // Any thread. The output devices as the sound system names them; waits at most a second.
     static QStringList names();
+    // Any thread. The name of the device the system's default plays on now, as names() lists
+    // it; empty when the sound system does not tell within a second.
+    static QString defaultName();
 
 private:
     struct Opened {
@@ -61,6 +67,7 @@ private:
     const Client client;
     // Decoder thread; `device` also under the audio system's lock, by whoever restarts it.
     std::atomic<SDL_AudioDeviceID> device{0};
+    std::atomic<bool> noFallback{false};
     QString openedFor;             // the name asked for when the device was opened
     QString reportedMissing;       // a missing device is reported once until it is back
     bool playingElsewhere = false; // the default took the chosen one's place

@@ -14,6 +14,8 @@
     F(SDL_QuitSubSystem)                                                                           \
     F(SDL_GetNumAudioDevices)                                                                      \
     F(SDL_GetAudioDeviceName)                                                                      \
+    F(SDL_GetDefaultAudioInfo)                                                                     \
+    F(SDL_free)                                                                                    \
     F(SDL_OpenAudioDevice)                                                                         \
     F(SDL_PauseAudioDevice)                                                                        \
     F(SDL_GetAudioDeviceStatus)                                                                    \

@@ -81,6 +81,8 @@ bool Voice::decode(float* chunk, int chunkFrames, QString& error) {
             return true;
         }
     }
+    if (toSeek > 0 && !decoder->seekTo(toSeek)) toSkip = toSeek;
+    toSeek = 0;
     while (toSkip > 0) {
         const int got = decoder->read(chunk, int(std::min<int64_t>(toSkip, chunkFrames)));
         if (got <= 0) break; // the end or a failure: the read below tells which

@@ -65,6 +65,9 @@ public:
 
     // GUI thread, before the output has the play: its first `frames` frames are dropped.
     void skipAhead(int64_t frames) { toSkip = frames; }
+    // GUI thread, before the output has the play: it begins at frame `frames`, reached by a
+    // seek where the format has one (a frame or so off in a long MP3), else as skipAhead does.
+    void jumpTo(int64_t frames) { toSeek = frames; }
     // GUI thread: fade to silence over `frames` (a few frames: a cut without a click).
     void stop(int frames);
     bool stopping() const { return stopFrames.load(std::memory_order_relaxed) != 0; }
@@ -122,6 +125,7 @@ private:
     std::shared_ptr<Voice> followedHold; // keeps it alive; the decoder thread drops it
     int64_t pushed = 0;                  // decoder thread only
     int64_t toSkip = 0;                  // decoder thread once handed over
+    int64_t toSeek = 0;                  // the same
 
     std::atomic<int> stopFrames{0};
     std::atomic<uint64_t> fileGainRequest;

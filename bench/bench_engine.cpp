@@ -8,6 +8,7 @@
 #include "bigsong.h"
 #include "measure.h"
 #include "platform/mci.h"
+#include "prelisten/prelisten.h"
 #include "support/audio_fixtures.h"
 #include "support/engine_support.h"
 #include "support/recorder.h"
@@ -102,8 +103,9 @@ double joinSilenceMs(const Recording& r, double frequency, int64_t from) {
 
 // 50 advances of 5 MB songs with both cores busy; meanwhile a second player on the GUI
 // thread (at volume 0) opens, plays, stops and closes a 5 MB file, and the list's Position
-// is read as the timers do, each call timed.
-void loadedAdvances(Recorder& rec) {
+// is read as the timers do, each call timed. With `prelisten`, a long song pre-listens on
+// headphones of their own all the while and its bar ticks.
+void loadedAdvances(Recorder& rec, bool prelisten) {
     constexpr int advances = 50;
     ProgramFolder folder;
     const double frequencies[] = {440, 660};
@@ -147,6 +149,17 @@ void loadedAdvances(Recorder& rec) {
         timed("Position", [&] { (void)frm.MediaPlayer2->Position(); });
     });
 
+    std::unique_ptr<ExtraSink> headphones;
+    if (prelisten) {
+        headphones = std::make_unique<ExtraSink>("Kopfhoerer");
+        if (!QTest::qWaitFor([] { return MediaPlayer::outputDevices().contains("Kopfhoerer"); }))
+            std::fprintf(stderr, "no headphones sink\n");
+        Options o = frm.options;
+        o.outputPrelisten = "Kopfhoerer";
+        frm.setOptions(o);
+        frm.prelisten->start(bigSong(folder, 880, 120000, 5 << 20));
+    }
+
     const BusyLoops busy;
     const int64_t from = rec.now();
     frm.btnMediaPlayer2StartClick(&frm);
@@ -156,6 +169,8 @@ void loadedAdvances(Recorder& rec) {
     cycle.stop();
     waitForRecording(rec, rec.now() + Recorder::toFrames(1300));
     frm.btnMediaplayer2StopClick(&frm);
+    const bool prelistened = !prelisten || !frm.prelisten->file().isEmpty();
+    if (prelisten) frm.prelisten->stop();
     const Recording r = rec.recording();
 
     std::vector<double> gaps;
@@ -165,6 +180,13 @@ void loadedAdvances(Recorder& rec) {
         if (gap < 0) break;
         gaps.push_back(gap);
         onset = r.toneOnset(frequencies[k % 2], onset + Recorder::toFrames(500));
+    }
+    if (prelisten) {
+        if (!prelistened) std::fprintf(stderr, "the pre-listen ended early\n");
+        std::printf("RESULT advance_gap_ms_max_loaded_prelisten %.2f ms the same with a song "
+                    "pre-listening on headphones all the while, %zu advances (goal <= 5)\n",
+                    prelistened ? maximum(gaps) : -1.0, gaps.size());
+        return;
     }
     std::printf(
         "RESULT advance_gap_ms_max_loaded %.2f ms longest silence at a join over %zu advances of "
@@ -329,7 +351,7 @@ void startAfterIdle(Recorder& rec) {
 } // namespace
 
 // Names given on the command line run only those parts: idle, cpu, afteridle, hugesingle,
-// hugeadvances, loaded.
+// hugeadvances, loaded, loadedprelisten.
 int main(int argc, char** argv) {
     Application app(argc, argv);
     const QStringList only = app.arguments().mid(1);
@@ -344,6 +366,7 @@ int main(int argc, char** argv) {
     if (wanted("afteridle")) startAfterIdle(rec);
     if (wanted("hugesingle")) hugeSingle(rec);
     if (wanted("hugeadvances")) hugeAdvances(rec);
-    if (wanted("loaded")) loadedAdvances(rec);
+    if (wanted("loaded")) loadedAdvances(rec, false);
+    if (wanted("loadedprelisten")) loadedAdvances(rec, true);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "desk/keyspage.h"
 #include "desk/oscsettings.h"
 #include "platform/profilefile.h"
+#include "prelisten/refusal.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,27 +22,31 @@
 
 namespace {
 const QString systemDefault = QString::fromUtf8("Systemstandard");
+// The pre-listen device has no default to fall back on: its first choice is none.
+const QString noPrelisten = QString::fromUtf8("Aus");
 
 template <typename W> W* named(W* w, const char* name) {
     w->setObjectName(QString::fromLatin1(name));
     return w;
 }
 
-QComboBox* outputBox(const char* name, const QStringList& devices, const QString& current) {
+QComboBox* outputBox(const char* name, const QStringList& devices, const QString& current,
+                     const QString& none = systemDefault) {
     auto* box = named(new QComboBox, name);
     box->setEditable(true);
-    box->addItem(systemDefault);
+    box->addItem(none);
     box->addItems(devices);
-    box->setCurrentText(current.isEmpty() ? systemDefault : current);
+    box->setCurrentText(current.isEmpty() ? none : current);
     return box;
 }
 
-// The device a box names: empty for the system's default; nullopt for a name that would not
-// stay on its line of the settings file (one pasted with a line break).
+// The device a box names: empty for its first entry (the system's default, or none); nullopt
+// for a name that would not stay on its line of the settings file (one pasted with a line
+// break).
 std::optional<QString> outputOf(const QComboBox* box) {
     const QString text = box->currentText().trimmed();
     if (!ProfileFile::fitsOnALine(text.toUtf8())) return std::nullopt;
-    return text == systemDefault ? QString() : text;
+    return text == box->itemText(0) ? QString() : text;
 }
 
 QString loudnessText(const std::optional<double>& lufs) {
@@ -91,6 +96,9 @@ SettingsDialog::SettingsDialog(TfrmMusik& window) : QDialog(&window), frm(window
     lblGlobaleTasten->setVisible(!lblGlobaleTasten->text().isEmpty());
     cbxAusgabeEinzeltitel = outputBox("cbxAusgabeEinzeltitel", devices, o.outputSingles);
     cbxAusgabeMusik = outputBox("cbxAusgabeMusik", devices, o.outputMusic);
+    cbxAusgabeVorhoeren = outputBox("cbxAusgabeVorhoeren", devices, o.outputPrelisten, noPrelisten);
+    cbxAusgabeVorhoeren->setToolTip(QString::fromUtf8(
+        "Kopfhörer zum Vorhören: nie eine Ausgabe, die in der Halle zu hören ist"));
     edtAbsenken = named(new QLineEdit(QString::number(o.duckDb)), "edtAbsenken");
     edtLautheitEinzeltitel =
         named(new QLineEdit(loudnessText(o.loudnessSingles)), "edtLautheitEinzeltitel");
@@ -117,6 +125,7 @@ SettingsDialog::SettingsDialog(TfrmMusik& window) : QDialog(&window), frm(window
     form->addRow(QString(), lblGlobaleTasten);
     form->addRow(QString::fromUtf8("Ausgabe Einzeltitel:"), cbxAusgabeEinzeltitel);
     form->addRow(QString::fromUtf8("Ausgabe Hintergrund- und Pausenmusik:"), cbxAusgabeMusik);
+    form->addRow(QString::fromUtf8("Ausgabe Vorhören:"), cbxAusgabeVorhoeren);
     form->addRow(QString::fromUtf8("Musik absenken unter Einzeltiteln (dB, 0 = aus):"),
                  edtAbsenken);
     form->addRow(QString::fromUtf8("Lautheit Einzeltitel (LUFS, leer = aus):"),
@@ -187,12 +196,26 @@ std::optional<Options> SettingsDialog::options(QString* message) const {
         *message = deviceName.arg("Ausgabe Hintergrund- und Pausenmusik");
         return std::nullopt;
     }
+    const std::optional<QString> outputPrelisten = outputOf(cbxAusgabeVorhoeren);
+    if (!outputPrelisten) {
+        *message = deviceName.arg(QString::fromUtf8("Ausgabe Vorhören"));
+        return std::nullopt;
+    }
     if (!osc->read(o, message)) return std::nullopt;
     o.fadeMs = *fade;
     o.duckDb = *duck;
     o.globalKeys = chkGlobaleTasten->isChecked();
     o.outputSingles = *outputSingles;
     o.outputMusic = *outputMusic;
+    o.outputPrelisten = *outputPrelisten;
+    // Asked of the sound system only when it matters: a device is set for pre-listening.
+    if (!o.outputPrelisten.isEmpty()) {
+        const QString refusal = prelistenRefusal(o, MediaPlayer::defaultOutputDevice());
+        if (!refusal.isEmpty()) {
+            *message = refusal;
+            return std::nullopt;
+        }
+    }
     o.playLog = chkProtokoll->isChecked();
     o.askBeforeClosing = chkBeendenNachfragen->isChecked();
     o.listDisplay = cbxListenAnzeige->currentIndex() == 1 ? ListDisplay::Title : ListDisplay::Path;

@@ -22,7 +22,7 @@ public:
 
     // The options the fields hold; nullopt, with a German message naming the field and its
     // range, when a value is out of range or not a number, or a device name holds a line
-    // break.
+    // break, or the pre-listen device is one that the arena hears.
     std::optional<Options> options(QString* message) const;
 
     // Refuses out-of-range values with a message and stays open; otherwise writes the
@@ -36,6 +36,7 @@ private:
     QLabel* lblGlobaleTasten;
     QComboBox* cbxAusgabeEinzeltitel;
     QComboBox* cbxAusgabeMusik;
+    QComboBox* cbxAusgabeVorhoeren;
     QLineEdit* edtAbsenken;
     QLineEdit* edtLautheitEinzeltitel;
     QLineEdit* edtLautheitMusik;

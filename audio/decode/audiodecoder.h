@@ -35,6 +35,13 @@ public:
     virtual bool finished() const = 0;
     // Back to the file's first sample.
     virtual bool rewind() = 0;
+    // Straight to output frame `frame` without decoding what lies before, where the format
+    // allows it: within a few frames of the place (a long MP3 is placed by its average frame
+    // size). False when it cannot: the decoder is then where it was.
+    virtual bool seekTo(int64_t frame) {
+        (void)frame;
+        return false;
+    }
     // After a Quick open whose length is an estimate: a job for any thread that reads the
     // file once and returns its exact length in milliseconds (-1 when it cannot). Empty when
     // lengthMs() is exact.

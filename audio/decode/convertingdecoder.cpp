@@ -66,6 +66,19 @@ bool ConvertingDecoder::rewind() {
     return seekStart();
 }
 
+bool ConvertingDecoder::seekTo(int64_t frame) {
+    const int64_t source = std::max<int64_t>(0, frame) * sourceRate / outRate;
+    if (!seekSource(source)) return false;
+    sdl()->SDL_AudioStreamClear(stream);
+    started = true;
+    sourceFrames = source;
+    produced = (source * outRate + sourceRate / 2) / sourceRate;
+    outLength = fullLength;
+    sourceDone = false;
+    failure.clear();
+    return true;
+}
+
 bool ConvertingDecoder::put(const float* data, int bytes) {
     if (sdl()->SDL_AudioStreamPut(stream, data, bytes) == 0) return true;
     failure = conversionFailed();

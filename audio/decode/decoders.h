@@ -26,6 +26,7 @@ public:
     QString error() const final { return failure; }
     bool finished() const final { return produced >= outLength; }
     bool rewind() final;
+    bool seekTo(int64_t frame) final;
 
 protected:
     ConvertingDecoder() = default;
@@ -43,6 +44,11 @@ protected:
     virtual Step decode(std::vector<float>& pcm) = 0;
     // Back to the file's first sample.
     virtual bool seekStart() = 0;
+    // To the file's own frame `frame`; false where the format has no quick way there.
+    virtual bool seekSource(int64_t frame) {
+        (void)frame;
+        return false;
+    }
 
     QString failure;
 

@@ -26,6 +26,9 @@ private:
     explicit FfmpegDecoder(const FfmpegApi& av) : av(av) {}
     Step decode(std::vector<float>& pcm) override;
     bool seekStart() override;
+    bool seekSource(int64_t frame) override;
+    // Drops what a frame that begins at `pts` brings before `dropBefore`.
+    void trim(int64_t pts, std::vector<float>& pcm);
     int openInput();
     int openCodec();
     bool convert(std::vector<float>& pcm);
@@ -45,7 +48,8 @@ private:
     bool draining = false;
     int stuckErrors = 0;
     int64_t errorAt = -1;
-    bool inDamage = false; // logged once for each damaged stretch
+    bool inDamage = false;   // logged once for each damaged stretch
+    int64_t dropBefore = -1; // after a seek: the file's frame the sound resumes at
 };
 
 // Opens the file and finds its audio stream (the same one again on a rewind).
@@ -140,11 +144,51 @@ FfmpegDecoder::~FfmpegDecoder() {
 // were, since the encoder's priming packets and the decoder's state shape them.
 bool FfmpegDecoder::seekStart() {
     draining = false;
+    dropBefore = -1;
     stuckErrors = 0;
     errorAt = -1;
     inDamage = false;
     av.avformat_close_input(&format);
     return openInput() >= 0 && openCodec() >= 0;
+}
+
+// The demuxer goes to the packet at or before the place; the frames up to it are decoded and
+// dropped by their time stamps.
+bool FfmpegDecoder::seekSource(int64_t target) {
+    const AVStream* stream = format->streams[streamIndex];
+    const int rate = codec->sample_rate;
+    const int64_t start =
+        stream->start_time != AV_NOPTS_VALUE && stream->start_time > 0 ? stream->start_time : 0;
+    const int64_t ts = av.av_rescale_q(target, AVRational{1, rate}, stream->time_base) + start;
+    if (av.av_seek_frame(format, streamIndex, ts, AVSEEK_FLAG_BACKWARD) < 0) return false;
+    av.avcodec_flush_buffers(codec);
+    draining = false;
+    stuckErrors = 0;
+    errorAt = -1;
+    inDamage = false;
+    dropBefore = target;
+    return true;
+}
+
+void FfmpegDecoder::trim(int64_t pts, std::vector<float>& pcm) {
+    if (dropBefore < 0) return;
+    // Without a time stamp the sound resumes where the demuxer landed.
+    if (pts == AV_NOPTS_VALUE) {
+        dropBefore = -1;
+        return;
+    }
+    const AVStream* stream = format->streams[streamIndex];
+    const int rate = codec->sample_rate;
+    const int64_t start =
+        stream->start_time != AV_NOPTS_VALUE && stream->start_time > 0 ? stream->start_time : 0;
+    const int64_t at = av.av_rescale_q(pts - start, stream->time_base, AVRational{1, rate});
+    const int64_t count = int64_t(pcm.size()) / channels;
+    if (at + count <= dropBefore) {
+        pcm.clear();
+        return;
+    }
+    if (at < dropBefore) pcm.erase(pcm.begin(), pcm.begin() + (dropBefore - at) * channels);
+    dropBefore = -1;
 }
 
 void FfmpegDecoder::noteDamage(const char* what, int code) {
@@ -207,8 +251,10 @@ ConvertingDecoder::Step FfmpegDecoder::decode(std::vector<float>& pcm) {
             stuckErrors = 0;
             inDamage = false;
             const bool ok = convert(pcm);
+            const int64_t pts = frame->best_effort_timestamp;
             av.av_frame_unref(frame);
             if (!ok) return Step::Failed;
+            trim(pts, pcm);
             if (!pcm.empty()) return Step::More;
             continue;
         }

@@ -35,6 +35,7 @@ extern "C" {
     F(avcodec, avcodec_free_context)                                                               \
     F(avcodec, avcodec_send_packet)                                                                \
     F(avcodec, avcodec_receive_frame)                                                              \
+    F(avcodec, avcodec_flush_buffers)                                                              \
     F(avcodec, av_packet_alloc)                                                                    \
     F(avcodec, av_packet_free)                                                                     \
     F(avcodec, av_packet_unref)                                                                    \
@@ -43,6 +44,7 @@ extern "C" {
     F(avformat, av_find_best_stream)                                                               \
     F(avformat, avformat_close_input)                                                              \
     F(avformat, av_read_frame)                                                                     \
+    F(avformat, av_seek_frame)                                                                     \
     F(avformat, avio_seek)                                                                         \
     F(avformat, avio_feof)
 

@@ -1,5 +1,5 @@
 // The MP3 decoder behind the media player: opening with the exact length (a full scan when
-// the encoder left no gapless tag), decoding on past damaged frames, rewinding.
+// the encoder left no gapless tag), decoding on past damaged frames, rewinding, seeking.
 #include "audio/decode/decoders.h"
 #include "platform/errortext.h"
 #include "platform/log.h"
@@ -8,10 +8,13 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <mpg123.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
 
+#include <deque>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -27,6 +30,55 @@ void initDecoder() {
     (void)done;
 }
 
+// The frame places a full scan of a large file found, by file (its identity and version, not
+// its name): a seek in it lands exactly at once, where without them it estimates from the
+// average frame size, a fraction of a percent off. A few files are kept, the latest.
+struct FrameIndex {
+    QByteArray file;
+    off_t step = 0;
+    std::vector<off_t> offsets;
+};
+
+class FrameIndexes {
+public:
+    static FrameIndexes& get() {
+        static FrameIndexes indexes;
+        return indexes;
+    }
+    void put(FrameIndex index) {
+        std::lock_guard lock(mutex);
+        std::erase_if(kept, [&](const FrameIndex& i) { return i.file == index.file; });
+        kept.push_back(std::move(index));
+        if (kept.size() > maxKept) kept.pop_front();
+    }
+    // Hands the index of `file` to `mh`; false when there is none.
+    bool lend(const QByteArray& file, mpg123_handle* mh) {
+        std::lock_guard lock(mutex);
+        for (FrameIndex& i : kept)
+            if (i.file == file)
+                return mpg123_set_index(mh, i.offsets.data(), i.step, i.offsets.size()) ==
+                       MPG123_OK;
+        return false;
+    }
+
+private:
+    static constexpr size_t maxKept = 8;
+    std::mutex mutex;
+    std::deque<FrameIndex> kept;
+};
+
+QByteArray fileIdentity(const struct stat& st) {
+    return QByteArray::number(qulonglong(st.st_dev)) + ':' +
+           QByteArray::number(qulonglong(st.st_ino)) + ':' +
+           QByteArray::number(qlonglong(st.st_size)) + ':' +
+           QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.' +
+           QByteArray::number(qlonglong(st.st_mtim.tv_nsec));
+}
+
+// Up to this size an exact seek reads its way through the frames before the place in a few
+// milliseconds.
+constexpr off_t largeBytes = 1 << 20;
+
 // Errors in a row without the reader moving on: nothing more can be decoded.
 constexpr int stuckErrorLimit = 8;
 } // namespace
@@ -41,6 +93,7 @@ private:
     Mp3Decoder() = default;
     Step decode(std::vector<float>& pcm) override;
     bool seekStart() override;
+    bool seekSource(int64_t frame) override;
 
     mpg123_handle* mh = nullptr;
     long rate = 0;
@@ -51,6 +104,8 @@ private:
     bool inDamage = false; // logged once for each damaged stretch
     QByteArray encodedPath;
     bool lengthKnown = true;
+    bool large = false;   // a seek estimates rather than reads its way
+    bool indexed = false; // ...unless a full scan's frame places were handed over
 };
 
 std::unique_ptr<Mp3Decoder> Mp3Decoder::open(const QString& path, QString& cause, LengthMode mode) {
@@ -71,6 +126,8 @@ std::unique_ptr<Mp3Decoder> Mp3Decoder::open(const QString& path, QString& cause
         mpg123_format(d->mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
 
     d->encodedPath = pathBytes(path);
+    struct stat st {};
+    d->large = stat(d->encodedPath.constData(), &st) == 0 && st.st_size > largeBytes;
     // A file that the system refuses reads as the same cause everywhere; mpg123's own words
     // are left for what only it knows.
     errno = 0;
@@ -123,6 +180,21 @@ bool Mp3Decoder::seekStart() {
     errorAt = -1;
     inDamage = false;
     return mpg123_seek(mh, 0, SEEK_SET) >= 0;
+}
+
+bool Mp3Decoder::seekSource(int64_t frame) {
+    foreignFormat = false;
+    stuckErrors = 0;
+    errorAt = -1;
+    inDamage = false;
+    // An exact seek reads every frame header before the place, a second or more in a two-hour
+    // file; in a large file the scan's frame places find it at once, else the average frame
+    // size (or the Xing table) does, a little off.
+    struct stat st {};
+    if (large && !indexed && stat(encodedPath.constData(), &st) == 0)
+        indexed = FrameIndexes::get().lend(fileIdentity(st), mh);
+    mpg123_param(mh, large && !indexed ? MPG123_ADD_FLAGS : MPG123_REMOVE_FLAGS, MPG123_FUZZY, 0);
+    return mpg123_seek(mh, off_t(frame), SEEK_SET) >= 0;
 }
 
 ConvertingDecoder::Step Mp3Decoder::decode(std::vector<float>& pcm) {
@@ -183,6 +255,14 @@ std::function<int()> Mp3Decoder::exactLengthJob() {
             mpg123_getformat(h, &rate, &channels, &encoding) == MPG123_OK &&
             mpg123_scan(h) == MPG123_OK)
             samples = mpg123_length(h);
+        // Kept before the length is told, so that a seek once the length is exact is exact.
+        off_t* offsets = nullptr;
+        off_t step = 0;
+        size_t fill = 0;
+        struct stat st {};
+        if (samples > 0 && fstat(*fd, &st) == 0 &&
+            mpg123_index(h, &offsets, &step, &fill) == MPG123_OK && fill > 0)
+            FrameIndexes::get().put({fileIdentity(st), step, {offsets, offsets + fill}});
         mpg123_close(h);
         mpg123_delete(h);
         return samples > 0 && rate > 0 ? int(int64_t(samples) * 1000 / rate) : -1;

@@ -131,6 +131,7 @@ private:
     SndfileDecoder() = default;
     Step decode(std::vector<float>& pcm) override;
     bool seekStart() override { return sf_seek(file, 0, SEEK_SET) == 0; }
+    bool seekSource(int64_t frame) override { return sf_seek(file, frame, SEEK_SET) == frame; }
 
     SNDFILE* file = nullptr;
     int channels = 0;

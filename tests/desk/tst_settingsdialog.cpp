@@ -114,6 +114,9 @@ void TestSettingsDialog::fieldRoundTrips_data() {
     QTest::newRow("AusgabeMusik back to the system default")
         << "cbxAusgabeMusik"
         << "Systemstandard" << QByteArray("AusgabeMusik") << QByteArray() << "Systemstandard";
+    QTest::newRow("AusgabeVorhoeren typed") << "cbxAusgabeVorhoeren"
+                                            << "Kopfhoerer" << QByteArray("AusgabeVorhoeren")
+                                            << QByteArray("Kopfhoerer") << "Kopfhoerer";
     QTest::newRow("Absenken") << "edtAbsenken"
                               << "12" << QByteArray("Absenken") << QByteArray("12") << "12";
     QTest::newRow("LautheitEinzeltitel with a decimal comma")
@@ -211,6 +214,9 @@ void TestSettingsDialog::outOfRangeIsRefused_data() {
     QTest::newRow("AusgabeEinzeltitel pasted with a line break") << "cbxAusgabeEinzeltitel"
                                                                  << "Saal\r\nlinks"
                                                                  << "Ausgabe Einzeltitel" + device;
+    QTest::newRow("AusgabeVorhoeren pasted with a line break") << "cbxAusgabeVorhoeren"
+                                                               << "Kopf\nhörer"
+                                                               << "Ausgabe Vorhören" + device;
     const QString port = "OSC-Port: bitte eine ganze Zahl von 1 bis 65535 eingeben.";
     QTest::newRow("OSCPort 0") << "edtOSCPort"
                                << "0" << port;

@@ -65,7 +65,11 @@ bool MonitorRecorder::start() {
 Recording MonitorRecorder::recording() {
     parec.kill();
     parec.waitForFinished(2000);
-    const QByteArray raw = parec.readAllStandardOutput();
+    return snapshot();
+}
+
+Recording MonitorRecorder::snapshot() {
+    raw += parec.readAllStandardOutput();
     const auto* s = reinterpret_cast<const int16_t*>(raw.constData());
     std::vector<float> mono(size_t(raw.size() / 4));
     for (size_t i = 0; i < mono.size(); ++i)

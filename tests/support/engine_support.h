@@ -44,10 +44,14 @@ public:
     ~MonitorRecorder();
     bool start();
     Recording recording();
+    // What arrived so far, while the recording goes on; its size marks the present moment
+    // to within the monitor's latency (20 ms) and the last turn of the event loop.
+    Recording snapshot();
 
 private:
     QString source;
     QProcess parec;
+    QByteArray raw;
 };
 
 // Playback streams the sound server holds for any client (`pactl list short sink-inputs`).
