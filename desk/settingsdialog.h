@@ -14,6 +14,7 @@ class QLineEdit;
 class QLabel;
 class KeysPage;
 class OscSettings;
+class RemoteSettings;
 
 class SettingsDialog : public QDialog {
     Q_OBJECT
@@ -44,4 +45,5 @@ private:
     QComboBox* cbxListenAnzeige;
     KeysPage* keysPage;
     OscSettings* osc;
+    RemoteSettings* remote;
 };
