@@ -21,11 +21,15 @@ QByteArray pageBytes() {
     return file.readAll();
 }
 
-QString peerText(const QWebSocket& socket) {
-    QHostAddress address = socket.peerAddress();
+// An IPv4 address as such, also where the dual-stack socket gave it as ::ffff:a.b.c.d.
+QHostAddress plain(QHostAddress address) {
     bool v4 = false;
     const quint32 ipv4 = address.toIPv4Address(&v4);
-    if (v4) address = QHostAddress(ipv4);
+    return v4 ? QHostAddress(ipv4) : address;
+}
+
+QString peerText(const QWebSocket& socket) {
+    const QHostAddress address = plain(socket.peerAddress());
     return address.protocol() == QAbstractSocket::IPv6Protocol
                ? QString("[%1]:%2").arg(address.toString()).arg(socket.peerPort())
                : QString("%1:%2").arg(address.toString()).arg(socket.peerPort());
@@ -81,7 +85,7 @@ RemoteControl::RemoteControl(Commands& c, ShowView& v, QObject* parent)
     connect(server, &PageServer::socketArrived, this, &RemoteControl::arrived);
     connect(server, &PageServer::refused, this, [this](const QString& why, const QHostAddress& a) {
         logRefusal(QString::fromUtf8("Fernbedienung: Anfrage von %1 abgewiesen: %2")
-                       .arg(a.toString(), why));
+                       .arg(plain(a).toString(), why));
     });
     connect(&view, &ShowView::changed, this, &RemoteControl::schedulePush);
     connect(&commands, &Commands::volumeSet, this, &RemoteControl::schedulePush);
@@ -92,6 +96,9 @@ RemoteControl::RemoteControl(Commands& c, ShowView& v, QObject* parent)
 RemoteControl::~RemoteControl() {
     if (logCounted > 0)
         qCWarning(lcRemote).noquote() << logCounted << "weitere Meldungen der Fernbedienung";
+    // A socket tells of its end as it goes; the pages are no more there to hear it.
+    for (const auto& page : pages)
+        page->socket->disconnect(this);
     pages.clear();
 }
 

@@ -10,9 +10,11 @@
 #include "platform/log.h"
 #include "remote/remotecontrol.h"
 #include "remote/remotekeys.h"
+#include "support/notices.h"
 #include "support/recorder.h"
 #include "support/remotepage.h"
 
+#include <QJsonArray>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -27,8 +29,8 @@ const QString keyView = "Ansehen_0123456789abcdefghijklmn";
 // A shown window with the remote on at a free port with the two keys, both volumes full, its
 // log in the program folder.
 struct RemoteWindow {
-    explicit RemoteWindow(const QByteArray& extra = {})
-        : port(freeTcpPort()),
+    explicit RemoteWindow(const QByteArray& extra = {}, quint16 at = freeTcpPort())
+        : port(at),
           w("Volumen1=1000\r\nVolumen2=1000\r\nFernbedienung=1\r\nFernbedienungPort=" +
             QByteArray::number(port) + "\r\nFernbedienungBedienen=" + keyControl.toLatin1() +
             "\r\nFernbedienungAnsehen=" + keyView.toLatin1() + "\r\n" + extra) {
@@ -53,7 +55,7 @@ std::pair<int, QByteArray> get(quint16 port, const QString& path, const QByteArr
     QNetworkRequest request(QUrl(QString("http://127.0.0.1:%1%2").arg(port).arg(path)));
     if (!host.isEmpty()) request.setRawHeader("Host", host);
     QNetworkReply* reply = manager.get(request);
-    QTest::qWaitFor([reply] { return reply->isFinished(); }, 5000);
+    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 5000)) return {0, {}};
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (headers)
         for (const auto& pair : reply->rawHeaderPairs())
@@ -342,11 +344,11 @@ void TestRemote::pageSeesTheShow() {
     TfrmMusik& frm = r.frm();
     RemotePage page(r.port);
     QVERIFY(page.pair(keyControl));
-    QJsonArray slots = page.state.value("einzeltitel").toArray();
-    QCOMPARE(slots.size(), 4);
-    QCOMPARE(slots[2].toObject().value("titel").toString(), QString("Siegerfanfare"));
-    QVERIFY(slots[2].toObject().value("datei").toString().endsWith(".mp3"));
-    QVERIFY(!slots[2].toObject().value("datei").toString().contains('/'));
+    const QJsonArray shown = page.state.value("einzeltitel").toArray();
+    QCOMPARE(shown.size(), 4);
+    QCOMPARE(shown[2].toObject().value("titel").toString(), QString("Siegerfanfare"));
+    QVERIFY(shown[2].toObject().value("datei").toString().endsWith(".mp3"));
+    QVERIFY(!shown[2].toObject().value("datei").toString().contains('/'));
     QCOMPARE(page.state.value("rolle").toString(), QString("bedienen"));
     QCOMPARE(page.state.value("seiten").toInt(), 1);
     QCOMPARE(page.state.value("musik").toObject().value("liste").toInt(), -1);
@@ -419,7 +421,7 @@ void TestRemote::listensOnlyWhileOn() {
     QVERIFY(canListen(port));
     QVERIFY(!frm.lblFernbedienung->isVisible());
     // Off, the settings file holds no keys: nothing was made.
-    QVERIFY(!w.folder.read("hufklang.INI").contains("Fernbedienung"));
+    QVERIFY(!w.folder.read("hufklang.INI").contains("FernbedienungBedienen"));
 
     Options on = frm.options;
     on.remote = true;
@@ -447,8 +449,10 @@ void TestRemote::portInUseIsTold() {
     const quint16 port = freeTcpPort();
     QTcpServer other;
     QVERIFY(other.listen(QHostAddress::Any, port));
-    RemoteWindow r("FernbedienungPort=" + QByteArray::number(port) + "\r\n");
-    QTRY_VERIFY(r.log().contains(QString("Port %1 kann nicht geöffnet werden").arg(port)));
+    NoticeWatcher notices;
+    RemoteWindow r({}, port);
+    const QString text = QString("Port %1 kann nicht geöffnet werden").arg(port);
+    QTRY_VERIFY2(notices.all().contains("Fernbedienung: " + text), qPrintable(notices.all()));
     QVERIFY(!r.remote()->isListening());
     other.close();
     r.frm().setOptions(r.frm().options);

@@ -11,6 +11,7 @@
 #include "support/remotepage.h"
 
 #include <QFile>
+#include <QJsonArray>
 
 namespace {
 const QString keyControl = "Bedienen-0123456789abcdefghijklm";

@@ -52,7 +52,7 @@ bool HeadlessChromium::start(QString* error, int width, int height) {
     // The browser writes its port and path once it listens.
     QFile active(profile.filePath("DevToolsActivePort"));
     QStringList lines;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             if (!active.open(QIODevice::ReadOnly)) return false;
             lines = QString::fromLatin1(active.readAll()).split('\n', Qt::SkipEmptyParts);

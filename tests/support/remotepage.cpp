@@ -40,7 +40,7 @@ RemotePage::RemotePage(quint16 port, const QByteArray& origin, const QByteArray&
 bool RemotePage::open(int timeoutMs) {
     socket.open(request);
     // A page refused right after the handshake was open all the same.
-    QTest::qWaitFor([this] { return connected || closeCode != 0; }, timeoutMs);
+    (void)QTest::qWaitFor([this] { return connected || closeCode != 0; }, timeoutMs);
     return connected;
 }
 
@@ -48,7 +48,7 @@ bool RemotePage::pair(const QString& key, int timeoutMs) {
     if (!isOpen() && !open(timeoutMs)) return false;
     const int before = states;
     send({{"typ", "hallo"}, {"schluessel", key}});
-    QTest::qWaitFor([&] { return states > before || !isOpen(); }, timeoutMs);
+    (void)QTest::qWaitFor([&] { return states > before || !isOpen(); }, timeoutMs);
     return states > before;
 }
 
@@ -69,7 +69,7 @@ void RemotePage::volume(const QString& player, double value, qint64 seen) {
 }
 
 int RemotePage::waitForClose(int timeoutMs) {
-    QTest::qWaitFor([this] { return socket.state() == QAbstractSocket::UnconnectedState; },
-                    timeoutMs);
+    (void)QTest::qWaitFor([this] { return socket.state() == QAbstractSocket::UnconnectedState; },
+                          timeoutMs);
     return closeCode;
 }
