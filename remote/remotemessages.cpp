@@ -31,6 +31,11 @@ qint64 seenOf(const QJsonObject& o) {
 QString nameOnly(const QString& path) {
     return path.mid(path.lastIndexOf('/') + 1);
 }
+
+// A list that shows paths shows its songs' file names on a phone; titles from the tags stay.
+QString songText(const QString& shown) {
+    return shown.startsWith('/') ? nameOnly(shown) : shown;
+}
 } // namespace
 
 RemoteParse parseRemoteMessage(const QByteArray& message) {
@@ -92,9 +97,9 @@ QByteArray remoteStateMessage(const ShowState& state, qint64 number, RemoteRole 
                                    {"restMs", slot.sounding ? slot.remainingMs : 0}});
     const MusicState& m = state.music;
     const QJsonObject music{{"liste", m.list},
-                            {"titel", m.list >= 0 ? m.title : QString()},
+                            {"titel", m.list >= 0 ? songText(m.title) : QString()},
                             {"restMs", m.list >= 0 ? m.remainingMs : 0},
-                            {"naechster", m.list >= 0 ? m.next : QString()},
+                            {"naechster", m.list >= 0 ? songText(m.next) : QString()},
                             {"vonVorn", m.list >= 0 && m.startsAgain}};
     const QJsonObject o{{"typ", "stand"},
                         {"nr", number},

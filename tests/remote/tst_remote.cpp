@@ -369,7 +369,10 @@ void TestRemote::pageSeesTheShow() {
     frm.btnMediaPlayer2StartClick(&frm);
     QTRY_COMPARE(page.state.value("musik").toObject().value("liste").toInt(), 0);
     const QJsonObject music = page.state.value("musik").toObject();
+    // The list shows paths; the phone shows the file's name.
     QVERIFY(music.value("titel").toString().endsWith(".mp3"));
+    QVERIFY(!music.value("titel").toString().contains('/'));
+    QVERIFY(!music.value("naechster").toString().contains('/'));
     QVERIFY(music.value("vonVorn").toBool());
     QVERIFY(music.value("restMs").toInt() > 2000);
 

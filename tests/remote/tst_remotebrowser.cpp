@@ -71,14 +71,22 @@ void TestRemoteBrowser::phoneTapsHearsAndFollows() {
     QVERIFY(heard.steadyLevel(slotFrequency(2), after - Recorder::toFrames(300), after) > 0.3);
     QVERIFY(phone.waitFor("document.getElementById('slot2').classList.contains('klingt')"));
 
-    // A slot started in the window shows on the page.
-    w->frm->btnPlayEinrittClick(w->frm.get());
+    // A slot started in the window (a double-click on its file name) shows on the page.
+    w->frm->edtEinrittDblClick(w->frm->edtEinritt);
     QVERIFY(phone.waitFor("document.getElementById('slot1').classList.contains('klingt') && "
                           "!document.getElementById('slot2').classList.contains('klingt')",
                           2000));
     QVERIFY(phone.evaluate("document.querySelector('#slot1 .rest').textContent")
                 .toString()
                 .startsWith("0:0"));
+    w->frm->btnMediaPlayer2StartClick(w->frm.get());
+    QVERIFY(phone.waitFor("document.querySelector('#musik .liste').textContent === "
+                          "'Hintergrund Musik' && document.getElementById('hintergrund')"
+                          ".classList.contains('spielt')",
+                          2000));
+    QVERIFY(phone.evaluate("document.querySelector('#musik .naechster').textContent")
+                .toString()
+                .startsWith("Als Nächstes: "));
     const QByteArray shot = phone.screenshot();
     QVERIFY(shot.startsWith("\x89PNG"));
     // `make screenshots`-like runs keep it for the README.

@@ -42,8 +42,9 @@ bool HeadlessChromium::start(QString* error, int width, int height) {
                           "--disable-background-networking", "--disable-extensions",
                           "--disable-sync", "--disable-component-update",
                           "--disable-features=MediaRouter,OptimizationHints", "about:blank"});
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // It complains of the missing system bus and GPU at length; nothing of it matters here.
     process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
     process.start();
     if (!process.waitForStarted(10000)) {
         *error = "chromium did not start: " + process.errorString();
