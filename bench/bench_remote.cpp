@@ -5,6 +5,7 @@
 // pages each send a thousand bad messages.
 #include "app/musik.h"
 #include "audio/mediaplayer.h"
+#include "commands/commands.h"
 #include "measure.h"
 #include "remote/remotecontrol.h"
 #include "remote/remotekeys.h"
@@ -54,8 +55,12 @@ bool runUntil(const std::function<bool()>& done, int ms) {
     return done();
 }
 
+// Runs the event loop for `ms` without a timer of its own, which would wake it every
+// millisecond.
 void runFor(int ms) {
-    runUntil([] { return false; }, ms);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // A page that says its key and then sends `count` messages the program cannot read, over a
@@ -141,11 +146,21 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::vector<double> taps;
+    // Also the part of each tap until the command runs: the browser and the network.
+    std::vector<double> taps, toCommand;
+    QElapsedTimer tapClock;
+    QObject::connect(frm.commands, &Commands::ran, [&](Command c, Trigger from) {
+        if (c == Command::StartSieger && from == Trigger::Remote)
+            toCommand.push_back(double(tapClock.nsecsElapsed()) / 1e6);
+    });
     for (int i = 0; i < 20; ++i) {
         runFor(300);
-        const int64_t before = rec.now();
-        phone.tap("slot2");
+        // A tap is one when the finger lifts: until then it may still become a scroll.
+        int64_t before = 0;
+        phone.tap("slot2", [&] {
+            before = rec.now();
+            tapClock.start();
+        });
         const int64_t until = rec.now() + Recorder::toFrames(400);
         if (runUntil([&] { return rec.frames() > until; }, 10000)) {
             const int64_t onset = rec.recording().onset(before);
@@ -233,9 +248,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("RESULT remote_tap_to_sound_ms_median %.1f ms tap on Siegerfanfare in headless "
-                "chromium (360 px, touch) on loopback to the first sample at the monitor, "
-                "median of 20\n",
-                median(taps));
+                "chromium (360 px, touch; from the finger's lift) on loopback to the first sample "
+                "at the monitor, "
+                "median of 20 (of it tap to command: median %.1f ms, worst %.1f ms)\n",
+                median(taps), median(toCommand), maximum(toCommand));
     std::printf("RESULT remote_tap_to_sound_ms_max %.1f ms worst of the same 20\n", maximum(taps));
     if (pushes.empty())
         std::printf("RESULT remote_state_push_ms_median null ms the page never showed the slot\n");

@@ -137,7 +137,7 @@ void HeadlessChromium::openTab(const QString& url) {
     call("Target.createTarget", {{"url", url}}, true);
 }
 
-bool HeadlessChromium::tap(const QString& id) {
+bool HeadlessChromium::tap(const QString& id, const std::function<void()>& lifting) {
     const QJsonValue box =
         evaluate(QString("(() => { const e = document.getElementById('%1'); if (!e) return null; "
                          "const r = e.getBoundingClientRect(); return [r.left + r.width / 2, "
@@ -147,6 +147,7 @@ bool HeadlessChromium::tap(const QString& id) {
     const double x = box.toArray().at(0).toDouble(), y = box.toArray().at(1).toDouble();
     const QJsonArray point{QJsonObject{{"x", x}, {"y", y}}};
     call("Input.dispatchTouchEvent", {{"type", "touchStart"}, {"touchPoints", point}});
+    if (lifting) lifting();
     call("Input.dispatchTouchEvent", {{"type", "touchEnd"}, {"touchPoints", QJsonArray()}});
     return true;
 }

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtWebSockets/QWebSocket>
 
+#include <functional>
+
 class HeadlessChromium : public QObject {
     Q_OBJECT
 public:
@@ -26,8 +28,8 @@ public:
     // Waits until `expression` is true in the page.
     bool waitFor(const QString& expression, int timeoutMs = 5000);
     // A tap (touch start and end) at the middle of the element with `id`; false when there is
-    // none.
-    bool tap(const QString& id);
+    // none. `lifting` runs as the finger lifts, right before the touch's end is sent.
+    bool tap(const QString& id, const std::function<void()>& lifting = {});
     // A PNG of what the tab shows.
     QByteArray screenshot();
 
