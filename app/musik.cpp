@@ -87,7 +87,8 @@ void TfrmMusik::wireRemote() {
     auto show = [this, remote] {
         lblFernbedienung->setVisible(options.remote);
         const int n = remote->pageCount();
-        lblFernbedienung->setText(!remote->isListening() ? QString::fromUtf8("Fernbedienung: gestört")
+        lblFernbedienung->setText(!remote->isListening()
+                                      ? QString::fromUtf8("Fernbedienung: gestört")
                                   : n == 1 ? QString::fromUtf8("Fernbedienung: 1 Seite")
                                            : QString::fromUtf8("Fernbedienung: %1 Seiten").arg(n));
     };

@@ -117,17 +117,40 @@ std::unique_ptr<QWebSocket> PageServer::nextSocket() {
     return server->nextPendingWebSocketConnection();
 }
 
-bool PageServer::isOurHost(const QByteArray& host) const {
-    const int colon = host.lastIndexOf(':');
-    if (colon <= 0 || host.endsWith(']')) return false;
+namespace {
+// The name and port of a Host header ("192.168.1.20:8765", "[::1]:8765", or without the port,
+// which then is 80); false when it is none.
+bool splitHost(const QByteArray& host, QByteArray* name, uint* port) {
+    QByteArray rest;
+    if (host.startsWith('[')) {
+        const qsizetype close = host.indexOf(']');
+        if (close < 0) return false;
+        *name = host.mid(1, close - 1);
+        rest = host.mid(close + 1);
+    } else {
+        const qsizetype colon = host.indexOf(':');
+        *name = colon < 0 ? host : host.left(colon);
+        rest = colon < 0 ? QByteArray() : host.mid(colon);
+        if (name->contains(':') || rest.count(':') > 1) return false;
+    }
+    *port = 80;
+    if (rest.isEmpty()) return !name->isEmpty();
     bool ok = false;
-    const uint port = host.mid(colon + 1).toUInt(&ok);
-    if (!ok || port != listening) return false;
-    QByteArray name = host.left(colon);
-    if (name.startsWith('[') && name.endsWith(']'))
-        name = name.mid(1, name.size() - 2);
-    else if (name.contains(':'))
-        return false;
+    *port = rest.startsWith(':') ? rest.mid(1).toUInt(&ok) : 0;
+    return ok && !name->isEmpty();
+}
+} // namespace
+
+QString PageServer::hostName(const QByteArray& host) {
+    QByteArray name;
+    uint port = 0;
+    return splitHost(host, &name, &port) ? QString::fromLatin1(name) : QString();
+}
+
+bool PageServer::isOurHost(const QByteArray& host) const {
+    QByteArray name;
+    uint port = 0;
+    if (!splitHost(host, &name, &port) || port != listening) return false;
     if (name.compare("localhost", Qt::CaseInsensitive) == 0) return true;
     return !QHostAddress(QString::fromLatin1(name)).isNull();
 }

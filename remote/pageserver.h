@@ -29,6 +29,8 @@ public:
     // A Host header fit for this server: an IP address or "localhost", with our port. Names
     // are refused, so that a page of a foreign site cannot reach us through its own name.
     bool isOurHost(const QByteArray& host) const;
+    // The name part of a Host header, without port and brackets; empty when it is none.
+    static QString hostName(const QByteArray& host);
     // The Origin of a page that this server served: "http://" and the Host it asked.
     static bool isOurOrigin(const QByteArray& origin, const QByteArray& host);
 

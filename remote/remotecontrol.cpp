@@ -45,13 +45,6 @@ bool sameKey(const QString& given, const QString& stored) {
     return diff == 0;
 }
 
-// The host part of a Host header, without port and brackets.
-QString hostPart(const QByteArray& host) {
-    QByteArray name = host.left(host.lastIndexOf(':'));
-    if (name.startsWith('[') && name.endsWith(']')) name = name.mid(1, name.size() - 2);
-    return QString::fromLatin1(name);
-}
-
 QString shortText(const QByteArray& text) {
     return QString::fromLatin1(text.left(80));
 }
@@ -191,7 +184,8 @@ void RemoteControl::arrived() {
         const QUrl url = request.url();
         const int waiting = int(std::count_if(
             pages.begin(), pages.end(), [](const auto& p) { return !p->greeted && !p->closing; }));
-        if (!server->isOurHost(host) || url.host().compare(hostPart(host), Qt::CaseInsensitive))
+        if (!server->isOurHost(host) ||
+            url.host().compare(PageServer::hostName(host), Qt::CaseInsensitive))
             closePage(page, QString::fromUtf8("fremder Host „%1“").arg(shortText(host)));
         else if (!PageServer::isOurOrigin(ws->origin().toLatin1(), host))
             closePage(page, QString::fromUtf8("fremde Herkunft (Origin „%1“)")

@@ -457,6 +457,7 @@ void TestRemote::portInUseIsTold() {
     const QString text = QString("Port %1 kann nicht geöffnet werden").arg(port);
     QTRY_VERIFY2(notices.all().contains("Fernbedienung: " + text), qPrintable(notices.all()));
     QVERIFY(!r.remote()->isListening());
+    QCOMPARE(r.frm().lblFernbedienung->text(), QString("Fernbedienung: gestört"));
     other.close();
     r.frm().setOptions(r.frm().options);
     QVERIFY(r.remote()->isListening());

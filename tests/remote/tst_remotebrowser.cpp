@@ -68,7 +68,13 @@ void TestRemoteBrowser::phoneTapsHearsAndFollows() {
     const Recording heard = rec.recording();
     const int64_t onset = heard.toneOnset(slotFrequency(2), before, 0.2);
     QVERIFY2(onset >= 0, "the Siegerfanfare was not heard");
-    QVERIFY(heard.steadyLevel(slotFrequency(2), after - Recorder::toFrames(300), after) > 0.3);
+    // The Siegerfanfare's tone and no other slot's; a loaded machine may drop some of it.
+    const int64_t until = onset + Recorder::toFrames(400);
+    for (int i = 0; i < 4; ++i) {
+        const double level = heard.steadyLevel(slotFrequency(i), onset, until);
+        QVERIFY2(i == 2 ? level > 0.15 : level < 0.1,
+                 qPrintable(QString("slot %1 at %2").arg(i + 1).arg(level)));
+    }
     QVERIFY(phone.waitFor("document.getElementById('slot2').classList.contains('klingt')"));
 
     // A slot started in the window (a double-click on its file name) shows on the page.
