@@ -158,8 +158,9 @@ void RemoteControl::arrived() {
         ws->setMaxAllowedIncomingMessageSize(socketMaxBytes);
         connect(ws, &QWebSocket::textMessageReceived, this,
                 [this, &page](const QString& text) { take(page, text); });
-        connect(ws, &QWebSocket::binaryMessageReceived, this,
-                [this, &page](const QByteArray&) { take(page, QString::fromUtf8("\x01binär")); });
+        connect(ws, &QWebSocket::binaryMessageReceived, this, [this, &page](const QByteArray&) {
+            judge(page, {std::nullopt, QString::fromUtf8("binäre Nachricht")});
+        });
         connect(ws, &QWebSocket::disconnected, this, [this, &page] {
             if (!page.closing) {
                 const auto code = page.socket->closeCode();
@@ -196,11 +197,12 @@ void RemoteControl::arrived() {
 }
 
 void RemoteControl::take(Page& page, const QString& text) {
+    judge(page, parseRemoteMessage(text.toUtf8()));
+}
+
+void RemoteControl::judge(Page& page, const RemoteParse& parse) {
     if (page.closing) return;
     page.lastHeardMs = clock.elapsed();
-    const RemoteParse parse = text.startsWith(QChar(1))
-                                  ? RemoteParse{std::nullopt, QString::fromUtf8("binäre Nachricht")}
-                                  : parseRemoteMessage(text.toUtf8());
     if (!parse.request) {
         ++page.bad;
         if (!page.greeted)

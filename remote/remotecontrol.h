@@ -65,6 +65,7 @@ private:
     struct Page;
     void arrived();
     void take(Page& page, const QString& text);
+    void judge(Page& page, const RemoteParse& parse);
     void greet(Page& page, const RemoteRequest& hello);
     void carryOut(Page& page, const RemoteRequest& request);
     void refuse(Page& page, const QString& why);
