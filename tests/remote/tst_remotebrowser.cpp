@@ -49,11 +49,19 @@ void TestRemoteBrowser::phoneTapsHearsAndFollows() {
     QCOMPARE(phone.evaluate("document.documentElement.scrollWidth <= 360").toBool(), true);
     QCOMPARE(phone.evaluate("document.getElementById('rolle').textContent").toString(),
              QString("Bedienen"));
-    // Every button a thumb can hit.
-    QVERIFY(phone
-                .evaluate("[...document.querySelectorAll('button')].every(b => { const r = "
-                          "b.getBoundingClientRect(); return r.width >= 44 && r.height >= 44; })")
-                .toBool());
+    // Every button a thumb can hit, upright and turned, and nothing wider than the screen.
+    const QString thumbSized =
+        "[...document.querySelectorAll('button')].every(b => { const r = "
+        "b.getBoundingClientRect(); return r.width >= 44 && r.height >= 44; }) && "
+        "document.documentElement.scrollWidth <= window.innerWidth";
+    QVERIFY(phone.evaluate(thumbSized).toBool());
+    for (const auto& [width, height] : {std::pair{740, 360}, std::pair{360, 740}}) {
+        phone.call(
+            "Emulation.setDeviceMetricsOverride",
+            {{"width", width}, {"height", height}, {"deviceScaleFactor", 2}, {"mobile", true}});
+        QVERIFY(phone.waitFor(QString("window.innerWidth === %1").arg(width)));
+        QVERIFY2(phone.evaluate(thumbSized).toBool(), qPrintable(QString::number(width)));
+    }
     QVERIFY(phone.evaluate("document.getElementById('slot2').textContent")
                 .toString()
                 .contains("Siegerfanfare"));
