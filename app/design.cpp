@@ -150,6 +150,9 @@ void TfrmMusik::buildDesign() {
     Label15->setAlignment(Qt::AlignHCenter);
     btnEinstellungen = button(GroupBox1, "btnEinstellungen", {8, y + 72, 120, 24}, "Einstellungen…",
                               "Einstellungen (" + keyText(settingsKey) + ")", true);
+    lblFernbedienung = label(GroupBox1, "lblFernbedienung", {136, y + 72, 153, 24}, QString());
+    setTextColor(lblFernbedienung, Qt::white);
+    lblFernbedienung->hide();
 
     // Group "Dauerbeschallung": both lists with their strips, then the volume.
     GroupBox2 = make<QGroupBox>(this, "GroupBox2", {312, 8, 617, 657});

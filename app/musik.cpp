@@ -18,6 +18,8 @@
 #include "playlists/listtexts.h"
 #include "playlog/playlog.h"
 #include "prelisten/prelisten.h"
+#include "remote/remotecontrol.h"
+#include "remote/remotekeys.h"
 #include "resume/showjournal.h"
 
 #include <QCloseEvent>
@@ -52,6 +54,7 @@ TfrmMusik::TfrmMusik(QWidget* parent) : QWidget(parent) {
     auto* osc = new OscControl(*commands, *showView, this);
     osc->apply(options);
     connect(this, &TfrmMusik::optionsChanged, osc, [this, osc] { osc->apply(options); });
+    wireRemote();
     closeQuestion = new CloseQuestion(*this);
     preloadFfmpegWhenNeeded(*this);
     showJournal = new ShowJournal(
@@ -76,6 +79,37 @@ TfrmMusik::~TfrmMusik() {
     // Closing the devices here ends whatever still sounds; the copies stay on disk.
     MediaPlayer1->Close();
     MediaPlayer2->Close();
+}
+
+void TfrmMusik::wireRemote() {
+    // The keys are made when the remote is first switched on, and kept in the settings file.
+    if (options.remote) {
+        Options withKeys = options;
+        if (ensureRemoteKeys(withKeys)) {
+            try {
+                setOptions(withKeys);
+            } catch (const std::exception& e) {
+                options = withKeys;
+                Application::ShowException(e);
+            }
+        }
+    }
+    auto* remote = new RemoteControl(*commands, *showView, this);
+    auto show = [this, remote] {
+        lblFernbedienung->setVisible(options.remote);
+        const int n = remote->pageCount();
+        lblFernbedienung->setText(!remote->isListening()
+                                      ? QString::fromUtf8("Fernbedienung: gestört")
+                                  : n == 1 ? QString::fromUtf8("Fernbedienung: 1 Seite")
+                                           : QString::fromUtf8("Fernbedienung: %1 Seiten").arg(n));
+    };
+    connect(remote, &RemoteControl::pagesChanged, this, show);
+    connect(this, &TfrmMusik::optionsChanged, remote, [this, remote, show] {
+        remote->apply(options);
+        show();
+    });
+    remote->apply(options);
+    show();
 }
 
 void TfrmMusik::bindEvents() {

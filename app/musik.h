@@ -87,6 +87,8 @@ public:
     QSlider* TrackBarPlayer1;
     QLabel* Label15;
     QPushButton* btnEinstellungen;
+    // Beside "Einstellungen…": how many phones the remote serves, while it is on.
+    QLabel* lblFernbedienung;
     FileDialog* openDialogEroeffnung;
     FileDialog* OpenDialogEinritt;
     FileDialog* openDialogsieger;
@@ -242,6 +244,8 @@ private:
     void restoreLists();
     // Loudness matching, its gain on the strips and the files it measures (app/).
     void wireLoudness();
+    // The phone remote, its keys and the count of its pages (remote/).
+    void wireRemote();
 
     // continuous/
     // Songs that advances passed over and named in a box since the last start: each is named

@@ -110,6 +110,11 @@ Options readOptions(const ProfileFile& ini) {
     o.oscPort = std::clamp(ini.ReadInteger(section, "OSCPort", 9000), 1, Options::maxPort);
     o.oscNetwork = ini.ReadInteger(section, "OSCNetz", 0) != 0;
     o.oscAllowed = QString::fromUtf8(ini.ReadString(section, "OSCErlaubt", {}));
+    o.remote = ini.ReadInteger(section, "Fernbedienung", 0) != 0;
+    o.remotePort =
+        std::clamp(ini.ReadInteger(section, "FernbedienungPort", 8765), 1, Options::maxPort);
+    o.remoteKeyControl = QString::fromLatin1(ini.ReadString(section, "FernbedienungBedienen", {}));
+    o.remoteKeyView = QString::fromLatin1(ini.ReadString(section, "FernbedienungAnsehen", {}));
     return o;
 }
 
@@ -134,4 +139,8 @@ void writeOptions(ProfileFile& ini, const Options& o) {
     ini.WriteInteger(section, "OSCPort", o.oscPort);
     ini.WriteInteger(section, "OSCNetz", o.oscNetwork ? 1 : 0);
     ini.WriteString(section, "OSCErlaubt", o.oscAllowed.toUtf8());
+    ini.WriteInteger(section, "Fernbedienung", o.remote ? 1 : 0);
+    ini.WriteInteger(section, "FernbedienungPort", o.remotePort);
+    ini.WriteString(section, "FernbedienungBedienen", o.remoteKeyControl.toLatin1());
+    ini.WriteString(section, "FernbedienungAnsehen", o.remoteKeyView.toLatin1());
 }

@@ -1,6 +1,7 @@
 // The settings beyond the player's own eight: outputs, fade, keys, ducking, loudness, the play
-// log, the question before closing and OSC. All live in [Musik]; at their defaults the player
-// behaves as it does without them, save that it asks before closing while music sounds.
+// log, the question before closing, OSC and the phone remote. All live in [Musik]; at their
+// defaults the player behaves as it does without them, save that it asks before closing while music
+// sounds.
 #pragma once
 
 #include "desk/keytable.h"
@@ -38,6 +39,12 @@ struct Options {
     int oscPort = 9000;      // OSCPort: 1..65535
     bool oscNetwork = false; // OSCNetz: from the network, else loopback only
     QString oscAllowed;      // OSCErlaubt: senders from the network, comma-separated
+    bool remote = false;     // Fernbedienung: the phone remote's page on the network
+    int remotePort = 8765;   // FernbedienungPort: 1..65535
+    // FernbedienungBedienen, FernbedienungAnsehen: the keys of the two roles, made at first
+    // use; shorter ones are no keys.
+    QString remoteKeyControl;
+    QString remoteKeyView;
 
     static constexpr int maxFadeMs = 10000;
     static constexpr int maxDuckDb = 40;

@@ -36,7 +36,7 @@ void Desk::showOutputs() {
             Notice::tell(QString::fromUtf8("Audioausgabe"), message, &frm);
         });
         // The mark stays on the player's bars while it plays elsewhere.
-        connect(player, &MediaPlayer::outputElsewhere, this, [bars](bool elsewhere) {
+        connect(player, &MediaPlayer::outputElsewhere, this, [bars = bars](bool elsewhere) {
             for (ProgressBar* bar : bars)
                 bar->setMark(elsewhere ? QString::fromUtf8(outputElsewhereMark) : QString(),
                              elsewhere ? QString::fromUtf8(outputElsewhereHint) : QString());

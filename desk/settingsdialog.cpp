@@ -6,6 +6,7 @@
 #include "desk/globalkeys.h"
 #include "desk/keyspage.h"
 #include "desk/oscsettings.h"
+#include "desk/remotesettings.h"
 #include "platform/profilefile.h"
 #include "prelisten/refusal.h"
 
@@ -118,6 +119,13 @@ SettingsDialog::SettingsDialog(TfrmMusik& window) : QDialog(&window), frm(window
     cbxListenAnzeige->addItems({"Pfad", "Titel"});
     cbxListenAnzeige->setCurrentIndex(o.listDisplay == ListDisplay::Title ? 1 : 0);
     osc = new OscSettings(o);
+    // New keys count at once; the rest of the options as they were saved.
+    remote = new RemoteSettings(o, [this](const QString& control, const QString& view) {
+        Options renewed = frm.options;
+        renewed.remoteKeyControl = control;
+        renewed.remoteKeyView = view;
+        frm.setOptions(renewed);
+    });
 
     auto* form = new QFormLayout;
     form->addRow(QString::fromUtf8("Ausblenden beim Stoppen (ms, 0 = sofort):"), edtAusblenden);
@@ -150,6 +158,7 @@ SettingsDialog::SettingsDialog(TfrmMusik& window) : QDialog(&window), frm(window
     tabs->addTab(general, "Allgemein");
     tabs->addTab(keysPage, "Tasten");
     tabs->addTab(osc, "OSC");
+    tabs->addTab(remote, "Fernbedienung");
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs);
@@ -202,6 +211,7 @@ std::optional<Options> SettingsDialog::options(QString* message) const {
         return std::nullopt;
     }
     if (!osc->read(o, message)) return std::nullopt;
+    if (!remote->read(o, message)) return std::nullopt;
     o.fadeMs = *fade;
     o.duckDb = *duck;
     o.globalKeys = chkGlobaleTasten->isChecked();

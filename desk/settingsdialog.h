@@ -14,6 +14,7 @@ class QLineEdit;
 class QLabel;
 class KeysPage;
 class OscSettings;
+class RemoteSettings;
 
 class SettingsDialog : public QDialog {
     Q_OBJECT
@@ -45,4 +46,5 @@ private:
     QComboBox* cbxListenAnzeige;
     KeysPage* keysPage;
     OscSettings* osc;
+    RemoteSettings* remote;
 };

@@ -1,0 +1,271 @@
+// The phone remote through the real window on loopback, with Debian's headless chromium as the
+// phone: a tap on "Siegerfanfare" to the slot's first sample at the sound server's monitor (20
+// taps), a slot started in the window to the page showing it, the program's processor time
+// with four pages connected and nothing playing, and the event loop's longest turn while eight
+// pages each send a thousand bad messages.
+#include "app/musik.h"
+#include "audio/mediaplayer.h"
+#include "commands/commands.h"
+#include "measure.h"
+#include "remote/remotecontrol.h"
+#include "remote/remotekeys.h"
+#include "support/audio_fixtures.h"
+#include "support/chromium.h"
+#include "support/recorder.h"
+#include "support/remotepage.h"
+#include "support/testenv.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+const QString key = "Bedienen-0123456789abcdefghijklm";
+
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1000 + double(ts.tv_nsec) / 1e6;
+}
+
+// Runs the event loop itself until `done` or `ms` have passed: QTest::qWaitFor sleeps between
+// its turns, which would add to every figure here.
+bool runUntil(const std::function<bool()>& done, int ms) {
+    QEventLoop loop;
+    QTimer check;
+    check.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (done()) loop.quit();
+    });
+    check.start(1);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+// Runs the event loop for `ms` without a timer of its own, which would wake it every
+// millisecond.
+void runFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A page that says its key and then sends `count` messages the program cannot read, over a
+// plain socket on a thread of its own, as fast as the kernel takes them.
+void badPage(quint16 port, int count) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return;
+    }
+    const QByteArray host = "127.0.0.1:" + QByteArray::number(port);
+    const QByteArray upgrade = "GET /ws HTTP/1.1\r\nHost: " + host +
+                               "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                               "Sec-WebSocket-Version: 13\r\nOrigin: http://" +
+                               host + "\r\n\r\n";
+    ::send(fd, upgrade.constData(), size_t(upgrade.size()), MSG_NOSIGNAL);
+    QByteArray answer;
+    char buffer[1024];
+    while (!answer.contains("\r\n\r\n")) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        answer.append(buffer, qsizetype(n));
+    }
+    // Text frames with a mask of zeros, so the payload stands as it is.
+    const auto frame = [](const QByteArray& text) {
+        QByteArray f;
+        f.append(char(0x81));
+        f.append(char(0x80 | text.size()));
+        f.append(4, '\0');
+        return f + text;
+    };
+    QByteArray all = frame("{\"typ\":\"hallo\",\"schluessel\":\"" + key.toLatin1() + "\"}");
+    for (int i = 0; i < count; ++i)
+        all += frame("kaputt " + QByteArray::number(i));
+    ::send(fd, all.constData(), size_t(all.size()), MSG_NOSIGNAL);
+    // Reads what comes back until the program closes the page.
+    for (int i = 0; i < 100; ++i)
+        if (::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) == 0)
+            break;
+        else
+            ::usleep(10000);
+    ::close(fd);
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    Application app(argc, argv);
+    Recorder rec;
+    if (!rec.start()) {
+        std::fprintf(stderr, "parec records nothing\n");
+        return 1;
+    }
+    ToneSpec spec;
+    spec.frequency = 1000;
+    spec.durationMs = 30000;
+    const ToneFile file = toneFile(spec);
+
+    ProgramFolder folder;
+    const quint16 port = freeTcpPort();
+    folder.write("hufklang.INI",
+                 "[Musik]\r\nVolumen1=1000\r\nSieger=" + file.path.toUtf8() +
+                     "\r\nFernbedienung=1\r\nFernbedienungPort=" + QByteArray::number(port) +
+                     "\r\nFernbedienungBedienen=" + key.toLatin1() + "\r\n");
+    TfrmMusik frm;
+    frm.show();
+
+    HeadlessChromium phone;
+    QString error;
+    if (!phone.start(&error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    const QString address = pageAddress("127.0.0.1", port, key);
+    phone.navigate(address);
+    if (!phone.waitFor("document.getElementById('verbindung').textContent === 'Verbunden'",
+                       15000)) {
+        std::fprintf(stderr, "the page did not connect\n");
+        return 1;
+    }
+
+    // Also the part of each tap until the command runs: the browser and the network.
+    std::vector<double> taps, toCommand;
+    QElapsedTimer tapClock;
+    QObject::connect(frm.commands, &Commands::ran, [&](Command c, Trigger from) {
+        if (c == Command::StartSieger && from == Trigger::Remote)
+            toCommand.push_back(double(tapClock.nsecsElapsed()) / 1e6);
+    });
+    for (int i = 0; i < 20; ++i) {
+        runFor(300);
+        // A tap is one when the finger lifts: until then it may still become a scroll.
+        int64_t before = 0;
+        phone.tap("slot2", [&] {
+            before = rec.now();
+            tapClock.start();
+        });
+        const int64_t until = rec.now() + Recorder::toFrames(400);
+        if (runUntil([&] { return rec.frames() > until; }, 10000)) {
+            const int64_t onset = rec.recording().onset(before);
+            if (onset >= 0) taps.push_back(Recorder::toMs(onset - before));
+        }
+        frm.btnStopEroeffnungClick(&frm);
+        runFor(200); // past the guard against double presses
+    }
+
+    // The page notes the moment it has drawn the slot as sounding, on the wall clock this
+    // program reads too.
+    std::vector<double> pushes;
+    for (int i = 0; i < 20; ++i) {
+        phone.evaluate("window.shown = 0; window.watch = new MutationObserver(() => { "
+                       "if (!window.shown && document.getElementById('slot2').classList"
+                       ".contains('klingt')) requestAnimationFrame(() => { "
+                       "window.shown = Date.now(); }); }); window.watch.observe("
+                       "document.getElementById('slot2'), {attributes: true}); 1");
+        const qint64 clicked = QDateTime::currentMSecsSinceEpoch();
+        QTest::mouseClick(frm.btnPlaySieger, Qt::LeftButton);
+        runFor(400);
+        const double shown = phone.evaluate("window.shown").toDouble();
+        if (shown > 0) pushes.push_back(shown - double(clicked));
+        phone.evaluate("window.watch.disconnect(); 1");
+        QTest::mouseClick(frm.btnStopSiegerf, Qt::LeftButton);
+        runFor(450);
+    }
+
+    // Four pages and nothing playing; the recorder's thread would count as the program's.
+    rec.stop();
+    for (int i = 0; i < 3; ++i)
+        phone.openTab(address);
+    runFor(3000);
+    const int pagesIdle = frm.findChild<RemoteControl*>("remote")->pageCount();
+    const double cpuStart = processCpuSeconds();
+    QElapsedTimer idle;
+    idle.start();
+    runFor(10000);
+    const double idlePct = (processCpuSeconds() - cpuStart) * 100000.0 / double(idle.elapsed());
+
+    // The event loop's longest turn while the bad pages send, and in a quiet second before
+    // it as the yardstick: a 1 ms timer on the window's thread notes the time between its
+    // ticks, on the wall clock and as processor time of that thread.
+    struct Turns {
+        double wallMs = 0;
+        double workMs = 0;
+    };
+    const auto longestTurn = [](const std::function<void()>& during) {
+        Turns longest;
+        QElapsedTimer wall;
+        double lastCpu = threadCpuMs();
+        QTimer probe;
+        probe.setTimerType(Qt::PreciseTimer);
+        probe.setInterval(1);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const double cpu = threadCpuMs();
+            longest.wallMs = std::max(longest.wallMs, double(wall.nsecsElapsed()) / 1e6 - 1);
+            longest.workMs = std::max(longest.workMs, cpu - lastCpu);
+            wall.start();
+            lastCpu = cpu;
+        });
+        wall.start();
+        probe.start();
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            during();
+            done = true;
+        });
+        if (!runUntil([&] { return done.load(); }, 10000))
+            std::fprintf(stderr, "the flood took longer than 10 s\n");
+        worker.join();
+        return longest;
+    };
+    const Turns quiet = longestTurn([] { std::this_thread::sleep_for(std::chrono::seconds(1)); });
+    const Turns flooded = longestTurn([port] {
+        std::vector<std::thread> pages;
+        for (int i = 0; i < 8; ++i)
+            pages.emplace_back([port] { badPage(port, 1000); });
+        for (std::thread& t : pages)
+            t.join();
+    });
+
+    if (taps.size() < 20) {
+        std::fprintf(stderr, "too few onsets heard: %zu\n", taps.size());
+        return 1;
+    }
+    std::printf("RESULT remote_tap_to_sound_ms_median %.1f ms tap on Siegerfanfare in headless "
+                "chromium (360 px, touch; from the finger's lift) on loopback to the first sample "
+                "at the monitor, "
+                "median of 20 (of it tap to command: median %.1f ms, worst %.1f ms)\n",
+                median(taps), median(toCommand), maximum(toCommand));
+    std::printf("RESULT remote_tap_to_sound_ms_max %.1f ms worst of the same 20\n", maximum(taps));
+    if (pushes.empty())
+        std::printf("RESULT remote_state_push_ms_median null ms the page never showed the slot\n");
+    else
+        std::printf("RESULT remote_state_push_ms_median %.1f ms click on Play in the window to "
+                    "the page drawing the slot as sounding, median of %zu\n",
+                    median(pushes), pushes.size());
+    std::printf("RESULT remote_idle_cpu_pct %.3f %% of a core for the program over 10 s, %d "
+                "pages connected, nothing playing\n",
+                idlePct, pagesIdle);
+    std::printf("RESULT remote_flood_gui_block_ms_max %.1f ms longest turn of the event loop "
+                "(processor time of the window's thread) while 8 pages sent 1000 bad messages "
+                "each; on the wall clock %.1f ms (in a quiet second: %.1f ms work, %.1f ms "
+                "wall)\n",
+                flooded.workMs, flooded.wallMs, quiet.workMs, quiet.wallMs);
+    return 0;
+}

@@ -1,0 +1,397 @@
+// The pages, their checks and limits, and the view sent to them.
+#include "remote/remotecontrol.h"
+
+#include "commands/showview.h"
+#include "platform/notice.h"
+#include "remote/pageserver.h"
+#include "remote/remotekeys.h"
+
+#include <QFile>
+#include <QUrl>
+#include <QWebSocket>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcRemote, "hufklang.remote")
+
+namespace {
+QByteArray pageBytes() {
+    QFile file(QStringLiteral(":/remote/page.html"));
+    if (!file.open(QIODevice::ReadOnly)) qFatal("the remote's page is not built into the program");
+    return file.readAll();
+}
+
+// An IPv4 address as such, also where the dual-stack socket gave it as ::ffff:a.b.c.d.
+QHostAddress plain(QHostAddress address) {
+    bool v4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&v4);
+    return v4 ? QHostAddress(ipv4) : address;
+}
+
+QString peerText(const QWebSocket& socket) {
+    const QHostAddress address = plain(socket.peerAddress());
+    return address.protocol() == QAbstractSocket::IPv6Protocol
+               ? QString("[%1]:%2").arg(address.toString()).arg(socket.peerPort())
+               : QString("%1:%2").arg(address.toString()).arg(socket.peerPort());
+}
+
+// Compares in a time that does not tell how much of a guess was right.
+bool sameKey(const QString& given, const QString& stored) {
+    if (!isUsableKey(stored)) return false;
+    const QByteArray a = given.toLatin1(), b = stored.toLatin1();
+    unsigned diff = unsigned(a.size() ^ b.size());
+    for (qsizetype i = 0; i < b.size(); ++i)
+        diff |= unsigned(uchar(b[i]) ^ uchar(i < a.size() ? a[i] : 0));
+    return diff == 0;
+}
+
+QString shortText(const QByteArray& text) {
+    return QString::fromLatin1(text.left(80));
+}
+} // namespace
+
+struct RemoteControl::Page {
+    std::unique_ptr<QWebSocket> socket;
+    QString peer;
+    bool greeted = false;
+    bool closing = false;
+    RemoteRole role = RemoteRole::View;
+    QString key;
+    qint64 connectedMs = 0;
+    qint64 lastHeardMs = 0;
+    qint64 nextNumber = 0;
+    // Numbers and times of the messages sent within the last staleMs (and the last one).
+    std::deque<std::pair<qint64, qint64>> sent;
+    // Times of the commands within the last second.
+    std::deque<qint64> commandTimes;
+    int bad = 0;
+};
+
+RemoteControl::RemoteControl(Commands& c, ShowView& v, QObject* parent)
+    : QObject(parent), commands(c), view(v), server(new PageServer(pageBytes(), this)) {
+    setObjectName("remote");
+    clock.start();
+    soon.setSingleShot(true);
+    connect(&soon, &QTimer::timeout, this, &RemoteControl::pushAll);
+    heartbeat.setInterval(heartbeatMs);
+    connect(&heartbeat, &QTimer::timeout, this, &RemoteControl::look);
+    connect(server, &PageServer::socketArrived, this, &RemoteControl::arrived);
+    connect(server, &PageServer::refused, this, [this](const QString& why, const QHostAddress& a) {
+        logRefusal(QString::fromUtf8("Fernbedienung: Anfrage von %1 abgewiesen: %2")
+                       .arg(plain(a).toString(), why));
+    });
+    connect(&view, &ShowView::changed, this, &RemoteControl::schedulePush);
+    connect(&commands, &Commands::volumeSet, this, &RemoteControl::schedulePush);
+    // A command's effect shows at once, also where the view tells its change only later.
+    connect(&commands, &Commands::ran, this, &RemoteControl::schedulePush);
+}
+
+RemoteControl::~RemoteControl() {
+    if (logCounted > 0)
+        qCWarning(lcRemote).noquote() << logCounted << "weitere Meldungen der Fernbedienung";
+    // A socket tells of its end as it goes; the pages are no more there to hear it.
+    for (const auto& page : pages)
+        page->socket->disconnect(this);
+    pages.clear();
+}
+
+bool RemoteControl::isListening() const {
+    return server->isListening();
+}
+
+quint16 RemoteControl::port() const {
+    return server->port();
+}
+
+int RemoteControl::pageCount() const {
+    return int(std::count_if(pages.begin(), pages.end(),
+                             [](const auto& p) { return p->greeted && !p->closing; }));
+}
+
+void RemoteControl::apply(const Options& options) {
+    const bool keysChanged =
+        options.remoteKeyControl != keyControl || options.remoteKeyView != keyView;
+    keyControl = options.remoteKeyControl;
+    keyView = options.remoteKeyView;
+    if (keysChanged)
+        for (const auto& page : pages)
+            if (page->greeted &&
+                !sameKey(page->key, page->role == RemoteRole::Control ? keyControl : keyView))
+                closePage(*page, QString::fromUtf8("neu gekoppelt, der Schlüssel gilt nicht mehr"));
+
+    // The same settings again retry a port that could not be opened before.
+    if (options.remote == on && options.remotePort == appliedPort && isListening() == on) {
+        tellCount();
+        return;
+    }
+    on = options.remote;
+    appliedPort = options.remotePort;
+    for (const auto& page : pages)
+        closePage(*page, QString::fromUtf8("Fernbedienung ausgeschaltet"), false);
+    removeClosed();
+    server->close();
+    tellCount();
+    if (!on) return;
+    QString error;
+    if (!server->listen(quint16(appliedPort), &error)) {
+        const QString text = QString::fromUtf8("Port %1 kann nicht geöffnet werden (%2). Die "
+                                               "Fernbedienung ist nicht erreichbar.")
+                                 .arg(appliedPort)
+                                 .arg(error);
+        qCWarning(lcRemote).noquote() << "Fernbedienung:" << text;
+        // After the window is shown, when this comes with the program's start.
+        QTimer::singleShot(0, this, [text] { Notice::tell("Fernbedienung", text); });
+        return;
+    }
+    qCInfo(lcRemote).noquote() << "Fernbedienung empfängt auf Port" << appliedPort;
+}
+
+void RemoteControl::arrived() {
+    while (std::unique_ptr<QWebSocket> socket = server->nextSocket()) {
+        auto owned = std::make_unique<Page>();
+        Page& page = *owned;
+        QWebSocket* ws = socket.get();
+        page.socket = std::move(socket);
+        page.peer = peerText(*ws);
+        page.connectedMs = page.lastHeardMs = clock.elapsed();
+        ws->setMaxAllowedIncomingFrameSize(socketMaxBytes);
+        ws->setMaxAllowedIncomingMessageSize(socketMaxBytes);
+        connect(ws, &QWebSocket::textMessageReceived, this,
+                [this, &page](const QString& text) { take(page, text); });
+        connect(ws, &QWebSocket::binaryMessageReceived, this, [this, &page](const QByteArray&) {
+            judge(page, {std::nullopt, QString::fromUtf8("binäre Nachricht")});
+        });
+        connect(ws, &QWebSocket::disconnected, this, [this, &page] {
+            if (!page.closing) {
+                const auto code = page.socket->closeCode();
+                if (code != QWebSocketProtocol::CloseCodeNormal &&
+                    code != QWebSocketProtocol::CloseCodeGoingAway)
+                    logRefusal(QString::fromUtf8("Fernbedienung: Seite %1 getrennt: %2 %3")
+                                   .arg(page.peer)
+                                   .arg(int(code))
+                                   .arg(page.socket->closeReason()));
+                else
+                    qCInfo(lcRemote).noquote() << "Fernbedienung: Seite" << page.peer << "getrennt";
+                page.closing = true;
+            }
+            QTimer::singleShot(0, this, &RemoteControl::removeClosed);
+            tellCount();
+        });
+        pages.push_back(std::move(owned));
+        if (!heartbeat.isActive()) heartbeat.start();
+
+        const QNetworkRequest request = ws->request();
+        const QByteArray host = request.rawHeader("Host");
+        const QUrl url = request.url();
+        const int waiting = int(std::count_if(
+            pages.begin(), pages.end(), [](const auto& p) { return !p->greeted && !p->closing; }));
+        if (!server->isOurHost(host) ||
+            url.host().compare(PageServer::hostName(host), Qt::CaseInsensitive))
+            closePage(page, QString::fromUtf8("fremder Host „%1“").arg(shortText(host)));
+        else if (!PageServer::isOurOrigin(ws->origin().toLatin1(), host))
+            closePage(page, QString::fromUtf8("fremde Herkunft (Origin „%1“)")
+                                .arg(shortText(ws->origin().toLatin1())));
+        else if (waiting > maxWaiting)
+            closePage(page, QString::fromUtf8("zu viele Verbindungen ohne Schlüssel"));
+    }
+}
+
+void RemoteControl::take(Page& page, const QString& text) {
+    judge(page, parseRemoteMessage(text.toUtf8()));
+}
+
+void RemoteControl::judge(Page& page, const RemoteParse& parse) {
+    if (page.closing) return;
+    page.lastHeardMs = clock.elapsed();
+    if (!parse.request) {
+        ++page.bad;
+        if (!page.greeted)
+            closePage(page, parse.refusal);
+        else if (page.bad >= maxBadMessages)
+            closePage(page, QString::fromUtf8("zu viele ungültige Nachrichten (zuletzt: %1)")
+                                .arg(parse.refusal));
+        else
+            refuse(page, parse.refusal);
+        return;
+    }
+    const RemoteRequest& request = *parse.request;
+    if (!page.greeted) {
+        if (request.kind == RemoteRequest::Kind::Hello)
+            greet(page, request);
+        else
+            closePage(page, QString::fromUtf8("ohne Schlüssel"));
+        return;
+    }
+    switch (request.kind) {
+    case RemoteRequest::Kind::Hello:
+    case RemoteRequest::Kind::Alive:
+        break;
+    case RemoteRequest::Kind::Command:
+    case RemoteRequest::Kind::Volume:
+        carryOut(page, request);
+        break;
+    }
+}
+
+void RemoteControl::greet(Page& page, const RemoteRequest& hello) {
+    RemoteRole role;
+    if (sameKey(hello.key, keyControl))
+        role = RemoteRole::Control;
+    else if (sameKey(hello.key, keyView))
+        role = RemoteRole::View;
+    else {
+        closePage(page, hello.key.isEmpty() ? QString::fromUtf8("ohne Schlüssel")
+                                            : QString::fromUtf8("falscher Schlüssel"));
+        return;
+    }
+    if (pageCount() >= maxPages) {
+        closePage(page, QString::fromUtf8("schon %1 Seiten verbunden").arg(maxPages));
+        return;
+    }
+    page.greeted = true;
+    page.role = role;
+    page.key = hello.key;
+    qCInfo(lcRemote).noquote() << "Fernbedienung: Seite" << page.peer << "verbunden,"
+                               << (role == RemoteRole::Control ? "Bedienen" : "Nur ansehen");
+    pushState(page);
+    tellCount();
+    // The others show the new number of pages.
+    schedulePush();
+}
+
+void RemoteControl::carryOut(Page& page, const RemoteRequest& request) {
+    const qint64 now = clock.elapsed();
+    while (!page.commandTimes.empty() && now - page.commandTimes.front() >= 1000)
+        page.commandTimes.pop_front();
+    if (int(page.commandTimes.size()) >= maxCommandsPerSecond) {
+        refuse(page, QString::fromUtf8("mehr als %1 Befehle je Sekunde").arg(maxCommandsPerSecond));
+        return;
+    }
+    page.commandTimes.push_back(now);
+    if (page.role != RemoteRole::Control) {
+        refuse(page, QString::fromUtf8("diese Seite darf nur ansehen"));
+        return;
+    }
+    const auto seen = std::find_if(page.sent.begin(), page.sent.end(),
+                                   [&](const auto& s) { return s.first == request.seen; });
+    if (seen == page.sent.end() || now - seen->second > staleMs) {
+        refuse(page, request.seen >= page.nextNumber
+                         ? QString::fromUtf8("Stand %1 wurde nie gesendet").arg(request.seen)
+                         : QString::fromUtf8("zu spät: die Seite hatte seit mehr als %1 s "
+                                             "nichts vom Programm gehört")
+                               .arg(staleMs / 1000));
+        return;
+    }
+    if (request.kind == RemoteRequest::Kind::Command)
+        commands.run(request.command, Trigger::Remote);
+    else
+        commands.setVolume(request.player, request.fraction, Trigger::Remote);
+}
+
+void RemoteControl::refuse(Page& page, const QString& why) {
+    logRefusal(
+        QString::fromUtf8("Fernbedienung: Nachricht von %1 verworfen: %2").arg(page.peer, why));
+    const qint64 number = page.nextNumber;
+    push(page, remoteRefusalMessage(number, why));
+}
+
+void RemoteControl::closePage(Page& page, const QString& why, bool refused) {
+    if (page.closing) return;
+    page.closing = true;
+    if (refused)
+        logRefusal(QString::fromUtf8("Fernbedienung: Seite %1 abgewiesen: %2").arg(page.peer, why));
+    else
+        qCInfo(lcRemote).noquote() << "Fernbedienung: Seite" << page.peer << "geschlossen:" << why;
+    // Policy Violation (1008) for a refusal, with the reason for the page; a close frame's
+    // reason holds at most 123 bytes.
+    page.socket->close(refused ? QWebSocketProtocol::CloseCodePolicyViolated
+                               : QWebSocketProtocol::CloseCodeGoingAway,
+                       QString::fromUtf8(why.toUtf8().left(120)));
+    QTimer::singleShot(0, this, &RemoteControl::removeClosed);
+    tellCount();
+}
+
+void RemoteControl::removeClosed() {
+    std::erase_if(pages, [this](const std::unique_ptr<Page>& p) {
+        if (!p->closing) return false;
+        // The socket lives on until its close frame is out, at most a second.
+        QWebSocket* socket = p->socket.release();
+        socket->disconnect(this);
+        if (socket->state() == QAbstractSocket::UnconnectedState) {
+            socket->deleteLater();
+        } else {
+            connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+            QTimer::singleShot(1000, socket, &QObject::deleteLater);
+        }
+        return true;
+    });
+    if (pages.empty()) heartbeat.stop();
+}
+
+void RemoteControl::schedulePush() {
+    if (soon.isActive() || pageCount() == 0) return;
+    const qint64 since = lastPush.isValid() ? lastPush.elapsed() : minPushIntervalMs;
+    soon.start(int(std::max<qint64>(0, minPushIntervalMs - since)));
+}
+
+void RemoteControl::pushAll() {
+    lastPush.start();
+    for (const auto& page : pages)
+        if (page->greeted && !page->closing) pushState(*page);
+}
+
+void RemoteControl::pushState(Page& page) {
+    push(page, remoteStateMessage(view.current(), page.nextNumber, page.role, pageCount()));
+}
+
+void RemoteControl::push(Page& page, const QByteArray& message) {
+    const qint64 now = clock.elapsed();
+    page.sent.emplace_back(page.nextNumber++, now);
+    while (page.sent.size() > 1 && now - page.sent.front().second > staleMs)
+        page.sent.pop_front();
+    page.socket->sendTextMessage(QString::fromUtf8(message));
+}
+
+void RemoteControl::look() {
+    const qint64 now = clock.elapsed();
+    for (const auto& page : pages) {
+        if (page->closing) continue;
+        if (!page->greeted && now - page->connectedMs > helloWithinMs)
+            closePage(
+                *page,
+                QString::fromUtf8("kein Schlüssel innerhalb von %1 s").arg(helloWithinMs / 1000));
+        else if (now - page->lastHeardMs > silentMs)
+            closePage(*page, QString::fromUtf8("seit %1 s nichts gehört").arg(silentMs / 1000));
+        else if (page->socket->bytesToWrite() > 64 * 1024)
+            closePage(*page, QString::fromUtf8("liest nicht mehr"));
+    }
+    removeClosed();
+    pushAll();
+}
+
+void RemoteControl::logRefusal(const QString& line) {
+    if (!logMinute.isValid() || logMinute.elapsed() >= 60000) {
+        if (logCounted > 0)
+            qCWarning(lcRemote).noquote()
+                << logCounted << "weitere Meldungen der Fernbedienung in der letzten Minute";
+        logMinute.start();
+        logLines = 0;
+        logCounted = 0;
+    }
+    if (logLines < 20) {
+        ++logLines;
+        qCWarning(lcRemote).noquote() << line;
+        if (logLines == 20)
+            qCWarning(lcRemote).noquote()
+                << "Weitere Meldungen der Fernbedienung werden in dieser Minute nur gezählt";
+    } else {
+        ++logCounted;
+    }
+}
+
+void RemoteControl::tellCount() {
+    const int count = pageCount();
+    if (count == toldCount) return;
+    toldCount = count;
+    emit pagesChanged(count);
+}

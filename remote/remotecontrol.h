@@ -1,0 +1,99 @@
+// The phone remote: the page served on the network, each WebSocket judged (Host, Origin, key,
+// role, size, rate, age) and its requests carried out by the command layer; every page
+// receives the view of the show at each change and once a second. Given the command layer, the
+// view and the options, never the window. Nothing listens while the remote is off.
+#pragma once
+
+#include "app/options.h"
+#include "remote/remotemessages.h"
+
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QObject>
+#include <QTimer>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+Q_DECLARE_LOGGING_CATEGORY(lcRemote) // hufklang.remote: pages, refusals
+
+class Commands;
+class ShowView;
+class PageServer;
+class QWebSocket;
+
+class RemoteControl : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int maxPages = 8;
+    // Connections that have not yet said their key; beyond these a new one is closed at once.
+    static constexpr int maxWaiting = 8;
+    static constexpr int helloWithinMs = 5000;
+    static constexpr int maxCommandsPerSecond = 10;
+    // A command whose page last heard from the program longer ago than this is refused: the
+    // moment it was meant for has passed.
+    static constexpr int staleMs = 2000;
+    // The view is sent this often while nothing changes, so that a page knows it is connected
+    // and counts the time left from fresh figures.
+    static constexpr int heartbeatMs = 1000;
+    // A page says it is there every few seconds; one silent for longer is gone (a phone that
+    // left the network) and gives up its place.
+    static constexpr int silentMs = 15000;
+    // A page that sends this many messages the program cannot read is closed.
+    static constexpr int maxBadMessages = 20;
+    // Frames and messages larger than this Qt refuses itself, closing the connection.
+    static constexpr int socketMaxBytes = 4096;
+    static constexpr int minPushIntervalMs = 10;
+
+    RemoteControl(Commands& commands, ShowView& view, QObject* parent);
+    ~RemoteControl() override;
+
+    // Listens as `options` say: not at all while the remote is off; otherwise on
+    // FernbedienungPort, for the keys of the options. Pages paired with a key that changed
+    // are closed. A port that cannot be opened is told in a notice and the log.
+    void apply(const Options& options);
+    bool isListening() const;
+    quint16 port() const;
+    // Pages that said a right key and are connected.
+    int pageCount() const;
+
+signals:
+    void pagesChanged(int count);
+
+private:
+    struct Page;
+    void arrived();
+    void take(Page& page, const QString& text);
+    void judge(Page& page, const RemoteParse& parse);
+    void greet(Page& page, const RemoteRequest& hello);
+    void carryOut(Page& page, const RemoteRequest& request);
+    void refuse(Page& page, const QString& why);
+    void closePage(Page& page, const QString& why, bool refused = true);
+    void removeClosed();
+    void schedulePush();
+    void pushAll();
+    void push(Page& page, const QByteArray& message);
+    void pushState(Page& page);
+    void look();
+    void logRefusal(const QString& line);
+    void tellCount();
+
+    Commands& commands;
+    ShowView& view;
+    PageServer* server;
+    std::vector<std::unique_ptr<Page>> pages;
+    QString keyControl;
+    QString keyView;
+    int appliedPort = 0;
+    bool on = false;
+    QTimer soon;
+    QTimer heartbeat;
+    QElapsedTimer clock;
+    QElapsedTimer lastPush;
+    int toldCount = 0;
+    // Refusals for the log: the first few of each minute one by one, the rest counted.
+    QElapsedTimer logMinute;
+    int logLines = 0;
+    int logCounted = 0;
+};

@@ -1,0 +1,534 @@
+// The phone remote on the real window and players, with WebSocket clients on loopback as the
+// page is one: every refusal (key, role, Origin, Host, size, number of pages, rate, age) with
+// nothing played and a line in the log, a right command heard at the monitor, the view a page
+// receives, the page itself, the keys in the settings file, the dialog's page, and that
+// nothing listens while the remote is off.
+#include "../desk/deskwindow.h"
+
+#include "commands/commands.h"
+#include "desk/settingsdialog.h"
+#include "platform/log.h"
+#include "remote/remotecontrol.h"
+#include "remote/remotekeys.h"
+#include "support/notices.h"
+#include "support/recorder.h"
+#include "support/remotepage.h"
+
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QThread>
+
+namespace {
+const QString keyControl = "Bedienen-0123456789abcdefghijklm";
+const QString keyView = "Ansehen_0123456789abcdefghijklmn";
+
+// A shown window with the remote on at a free port with the two keys, both volumes full, its
+// log in the program folder.
+struct RemoteWindow {
+    explicit RemoteWindow(const QByteArray& extra = {}, quint16 at = freeTcpPort())
+        : port(at),
+          w("Volumen1=1000\r\nVolumen2=1000\r\nFernbedienung=1\r\nFernbedienungPort=" +
+            QByteArray::number(port) + "\r\nFernbedienungBedienen=" + keyControl.toLatin1() +
+            "\r\nFernbedienungAnsehen=" + keyView.toLatin1() + "\r\n" + extra) {
+        startLogFile(w.folder.path());
+    }
+    TfrmMusik& frm() { return *w.frm; }
+    RemoteControl* remote() { return w.frm->findChild<RemoteControl*>("remote"); }
+    QString log() const { return QString::fromUtf8(w.folder.read("hufklang.log")); }
+    quint16 port;
+    DeskWindow w;
+};
+
+bool canListen(quint16 port) {
+    QTcpServer probe;
+    return probe.listen(QHostAddress::Any, port);
+}
+
+// What a GET of `path` with `host` answers: status and body.
+std::pair<int, QByteArray> get(quint16 port, const QString& path, const QByteArray& host = {},
+                               QList<QByteArray>* headers = nullptr) {
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(QString("http://127.0.0.1:%1%2").arg(port).arg(path)));
+    if (!host.isEmpty()) request.setRawHeader("Host", host);
+    QNetworkReply* reply = manager.get(request);
+    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 5000)) return {0, {}};
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (headers)
+        for (const auto& pair : reply->rawHeaderPairs())
+            *headers << pair.first.toLower() + ": " + pair.second;
+    const QByteArray body = reply->readAll();
+    delete reply;
+    return {status, body};
+}
+
+enum class Refusal {
+    NoKey,
+    WrongKey,
+    RevokedKey,
+    CommandBeforeKey,
+    ViewOnly,
+    ForeignOrigin,
+    NoOrigin,
+    ForeignHost,
+    NameAsHost,
+    Oversized,
+    BeyondSocketLimit,
+    NinthPage,
+    Flood,
+    Stale,
+    NeverSent,
+    NotJson,
+    UnknownCommand,
+};
+} // namespace
+
+Q_DECLARE_METATYPE(Refusal)
+
+class TestRemote : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void refusedAndNothingPlayed_data();
+    void refusedAndNothingPlayed();
+    void rightCommandPlays_data();
+    void rightCommandPlays();
+    void volumeFromThePage();
+    void pageSeesTheShow();
+    void viewOnlySeesTheSame();
+    void pageIsServedWithoutItsKey();
+    void listensOnlyWhileOn();
+    void portInUseIsTold();
+    void keysAreMadeOnceAndKept_data();
+    void keysAreMadeOnceAndKept();
+    void dialogShowsCodesAndPairsAgain();
+
+private:
+    Recorder rec;
+};
+
+void TestRemote::initTestCase() {
+    QVERIFY2(rec.start(), "parec records nothing");
+}
+
+void TestRemote::refusedAndNothingPlayed_data() {
+    QTest::addColumn<Refusal>("refusal");
+    QTest::addColumn<int>("closeCode"); // 0: the page stays, the request is answered "abgelehnt"
+    QTest::addColumn<QString>("logged");
+
+    using R = Refusal;
+    // clang-format off
+    QTest::newRow("no key") << R::NoKey << 1008 << "abgewiesen: ohne Schlüssel";
+    QTest::newRow("wrong key") << R::WrongKey << 1008 << "abgewiesen: falscher Schlüssel";
+    QTest::newRow("revoked key") << R::RevokedKey << 1008 << "abgewiesen: falscher Schlüssel";
+    QTest::newRow("command before the key") << R::CommandBeforeKey << 1008 << "abgewiesen: ohne Schlüssel";
+    QTest::newRow("view only sends a command") << R::ViewOnly << 0 << "verworfen: diese Seite darf nur ansehen";
+    QTest::newRow("foreign Origin") << R::ForeignOrigin << 1008 << "abgewiesen: fremde Herkunft (Origin „http://evil.example“)";
+    QTest::newRow("no Origin") << R::NoOrigin << 1008 << "abgewiesen: fremde Herkunft";
+    QTest::newRow("foreign Host") << R::ForeignHost << 1008 << "abgewiesen: fremder Host „evil.example:";
+    QTest::newRow("a name as Host") << R::NameAsHost << 1008 << "abgewiesen: fremder Host „hufklang.example:";
+    QTest::newRow("oversized message") << R::Oversized << 0 << "verworfen: zu groß (mehr als 1024 Bytes)";
+    QTest::newRow("beyond the socket's limit") << R::BeyondSocketLimit << 1009 << "getrennt: 1009";
+    QTest::newRow("a ninth page") << R::NinthPage << 1008 << "abgewiesen: schon 8 Seiten verbunden";
+    QTest::newRow("a flood") << R::Flood << 0 << "verworfen: mehr als 10 Befehle je Sekunde";
+    QTest::newRow("stale command") << R::Stale << 0 << "verworfen: zu spät: die Seite hatte seit mehr als 2 s nichts vom Programm gehört";
+    QTest::newRow("a number never sent") << R::NeverSent << 0 << "verworfen: Stand 999 wurde nie gesendet";
+    QTest::newRow("no JSON") << R::NotJson << 0 << "verworfen: keine gültige Nachricht";
+    QTest::newRow("unknown command") << R::UnknownCommand << 0 << "verworfen: unbekannter Befehl „Fanfare“";
+    // clang-format on
+}
+
+// Each case ends with the start of the Siegerfanfare that the refused page asks for.
+void TestRemote::refusedAndNothingPlayed() {
+    QFETCH(Refusal, refusal);
+    QFETCH(int, closeCode);
+    QFETCH(QString, logged);
+
+    RemoteWindow r;
+    TfrmMusik& frm = r.frm();
+    QSignalSpy singles(frm.MediaPlayer1, &MediaPlayer::playStarted);
+    QSignalSpy music(frm.MediaPlayer2, &MediaPlayer::playStarted);
+    const QByteArray ours = QString("127.0.0.1:%1").arg(r.port).toLatin1();
+    const QByteArray port = QByteArray::number(r.port);
+    std::vector<std::unique_ptr<RemotePage>> others;
+
+    std::unique_ptr<RemotePage> page;
+    auto make = [&](const QByteArray& origin = {}, const QByteArray& host = {}) {
+        page = std::make_unique<RemotePage>(r.port, origin, host);
+        QVERIFY(page->open());
+    };
+    switch (refusal) {
+    case Refusal::NoKey:
+        make();
+        QVERIFY(!page->pair(QString()));
+        break;
+    case Refusal::WrongKey:
+        make();
+        QVERIFY(!page->pair(keyControl.left(31) + "x"));
+        break;
+    case Refusal::RevokedKey: {
+        auto before = std::make_unique<RemotePage>(r.port);
+        QVERIFY(before->pair(keyControl));
+        Options renewed = frm.options;
+        renewed.remoteKeyControl = makeRemoteKey();
+        frm.setOptions(renewed);
+        QCOMPARE(before->waitForClose(), 1008);
+        QVERIFY(r.log().contains("abgewiesen: neu gekoppelt, der Schlüssel gilt nicht mehr"));
+        make();
+        QVERIFY(!page->pair(keyControl));
+        break;
+    }
+    case Refusal::CommandBeforeKey:
+        make();
+        break;
+    case Refusal::ViewOnly:
+        make();
+        QVERIFY(page->pair(keyView));
+        break;
+    case Refusal::ForeignOrigin:
+        make("http://evil.example");
+        break;
+    case Refusal::NoOrigin:
+        make("-");
+        break;
+    case Refusal::ForeignHost:
+        make({}, "evil.example:" + port);
+        break;
+    case Refusal::NameAsHost:
+        // Where a foreign site's name points at this computer (DNS rebinding), its page would
+        // send its own name and its own origin.
+        make("http://hufklang.example:" + port, "hufklang.example:" + port);
+        break;
+    case Refusal::Oversized:
+    case Refusal::BeyondSocketLimit:
+    case Refusal::Flood:
+    case Refusal::Stale:
+    case Refusal::NeverSent:
+    case Refusal::NotJson:
+    case Refusal::UnknownCommand:
+        make();
+        QVERIFY(page->pair(keyControl));
+        break;
+    case Refusal::NinthPage:
+        for (int i = 0; i < RemoteControl::maxPages; ++i) {
+            others.push_back(std::make_unique<RemotePage>(r.port));
+            QVERIFY(others.back()->pair(i % 2 ? keyView : keyControl));
+        }
+        QTRY_COMPARE(r.remote()->pageCount(), RemoteControl::maxPages);
+        QTRY_COMPARE(frm.lblFernbedienung->text(), QString("Fernbedienung: 8 Seiten"));
+        make();
+        QVERIFY(!page->pair(keyControl));
+        break;
+    }
+
+    const QJsonObject sieger{{"typ", "befehl"}, {"befehl", "Sieger"}};
+    switch (refusal) {
+    case Refusal::Oversized: {
+        QJsonObject padded = sieger;
+        padded.insert("stand", page->lastNumber);
+        padded.insert("fuell", QString(1500, 'x'));
+        page->send(padded);
+        break;
+    }
+    case Refusal::BeyondSocketLimit: {
+        QJsonObject padded = sieger;
+        padded.insert("stand", page->lastNumber);
+        padded.insert("fuell", QString(RemoteControl::socketMaxBytes + 100, 'x'));
+        page->send(padded);
+        break;
+    }
+    case Refusal::Flood:
+        for (int i = 0; i < RemoteControl::maxCommandsPerSecond; ++i)
+            page->volume("musik", 0.5 + i / 100.0);
+        page->command("Sieger");
+        break;
+    case Refusal::Stale: {
+        // The page's network stalled: it still names the view it had, while the program has
+        // sent more since.
+        const qint64 had = page->lastNumber;
+        QTest::qWait(RemoteControl::staleMs + 300);
+        QVERIFY(page->lastNumber > had);
+        page->command("Sieger", had);
+        break;
+    }
+    case Refusal::NeverSent:
+        page->command("Sieger", 999);
+        break;
+    case Refusal::NotJson:
+        page->sendText("Sieger!");
+        break;
+    case Refusal::UnknownCommand:
+        page->command("Fanfare");
+        break;
+    default:
+        page->command("Sieger", 0);
+    }
+
+    if (closeCode != 0) {
+        QCOMPARE(page->waitForClose(), closeCode);
+    } else {
+        QTRY_VERIFY(!page->refusals.isEmpty());
+        QVERIFY(page->isOpen());
+    }
+    QTRY_VERIFY2(r.log().contains(logged), qPrintable(r.log()));
+    QTest::qWait(300);
+    QCOMPARE(singles.count(), 0);
+    QCOMPARE(music.count(), 0);
+    QCOMPARE(frm.MediaPlayer1->DeviceID(), 0u);
+    if (refusal == Refusal::Flood) QTRY_COMPARE(frm.TrackBarPlayer2->value(), 590);
+    // Those already paired work on.
+    if (refusal == Refusal::NinthPage) {
+        others.front()->command("Sieger");
+        QTRY_COMPARE(singles.count(), 1);
+    }
+}
+
+void TestRemote::rightCommandPlays_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("slot");     // that sounds afterwards, -1 none
+    QTest::addColumn<double>("music"); // frequency that sounds afterwards, 0 none
+
+    QTest::newRow("Sieger") << "Sieger" << 2 << 0.0;
+    QTest::newRow("Eroeffnung") << "Eroeffnung" << 0 << 0.0;
+    QTest::newRow("Hintergrund") << "Hintergrund" << -1 << backgroundFrequency;
+    QTest::newRow("Pausen") << "Pausen" << -1 << breakFrequency;
+}
+
+void TestRemote::rightCommandPlays() {
+    QFETCH(QString, command);
+    QFETCH(int, slot);
+    QFETCH(double, music);
+
+    RemoteWindow r;
+    RemotePage page(r.port);
+    QVERIFY(page.pair(keyControl));
+    page.command(command);
+    QTest::qWait(700);
+    const int64_t to = rec.now();
+    QTRY_VERIFY(rec.frames() > to);
+    const Recording heard = rec.recording();
+    for (int i = 0; i < 4; ++i) {
+        const double level = heard.steadyLevel(slotFrequency(i), to - Recorder::toFrames(300), to);
+        QVERIFY2(i == slot ? level > 0.3 : level < 0.1,
+                 qPrintable(QString("slot %1 at %2").arg(i + 1).arg(level)));
+    }
+    for (double f : {backgroundFrequency, breakFrequency}) {
+        const double level = heard.steadyLevel(f, to - Recorder::toFrames(300), to);
+        QVERIFY2(f == music ? level > 0.3 : level < 0.1,
+                 qPrintable(QString("%1 Hz at %2").arg(f).arg(level)));
+    }
+    QVERIFY(page.refusals.isEmpty());
+    QVERIFY2(!r.log().contains("hufklang.remote"), qPrintable(r.log()));
+}
+
+void TestRemote::volumeFromThePage() {
+    RemoteWindow r;
+    RemotePage page(r.port);
+    QVERIFY(page.pair(keyControl));
+    page.volume("einzeltitel", 0.25);
+    QTRY_COMPARE(r.frm().TrackBarPlayer1->value(), 250);
+    QTRY_COMPARE(page.state.value("volumen").toObject().value("einzeltitel").toInt(), 250);
+    page.volume("musik", 1.5);
+    QTRY_VERIFY(!page.refusals.isEmpty());
+    QCOMPARE(page.refusals.last(), QString("Lautstärke liegt nicht zwischen 0 und 1"));
+    QCOMPARE(r.frm().TrackBarPlayer2->value(), 1000);
+}
+
+// What a page is told: the slots, what sounds and its time left, the list with its song and
+// the next, both volumes, and a change in the window within a push.
+void TestRemote::pageSeesTheShow() {
+    RemoteWindow r;
+    TfrmMusik& frm = r.frm();
+    RemotePage page(r.port);
+    QVERIFY(page.pair(keyControl));
+    const QJsonArray shown = page.state.value("einzeltitel").toArray();
+    QCOMPARE(shown.size(), 4);
+    QCOMPARE(shown[2].toObject().value("titel").toString(), QString("Siegerfanfare"));
+    QVERIFY(shown[2].toObject().value("datei").toString().endsWith(".mp3"));
+    QVERIFY(!shown[2].toObject().value("datei").toString().contains('/'));
+    QCOMPARE(page.state.value("rolle").toString(), QString("bedienen"));
+    QCOMPARE(page.state.value("seiten").toInt(), 1);
+    QCOMPARE(page.state.value("musik").toObject().value("liste").toInt(), -1);
+
+    QElapsedTimer sinceStart;
+    frm.btnPlayEinrittClick(&frm);
+    sinceStart.start();
+    QTRY_VERIFY(page.state.value("einzeltitel").toArray()[1].toObject().value("klingt").toBool());
+    QVERIFY2(sinceStart.elapsed() < 500, qPrintable(QString::number(sinceStart.elapsed())));
+    const int rest =
+        page.state.value("einzeltitel").toArray()[1].toObject().value("restMs").toInt();
+    QVERIFY2(rest > 2000 && rest <= 3000, qPrintable(QString::number(rest)));
+    // Once a second while it sounds, with the time left counting down.
+    const int states = page.states;
+    QTRY_VERIFY_WITH_TIMEOUT(page.states > states, 1500);
+    QVERIFY(page.state.value("einzeltitel").toArray()[1].toObject().value("restMs").toInt() < rest);
+
+    frm.btnMediaPlayer2StartClick(&frm);
+    QTRY_COMPARE(page.state.value("musik").toObject().value("liste").toInt(), 0);
+    const QJsonObject music = page.state.value("musik").toObject();
+    // The list shows paths; the phone shows the file's name.
+    QVERIFY(music.value("titel").toString().endsWith(".mp3"));
+    QVERIFY(!music.value("titel").toString().contains('/'));
+    QVERIFY(!music.value("naechster").toString().contains('/'));
+    QVERIFY(music.value("vonVorn").toBool());
+    QVERIFY(music.value("restMs").toInt() > 2000);
+
+    frm.commands->run(Command::StopAll, Trigger::Window);
+    QTRY_COMPARE(page.state.value("musik").toObject().value("liste").toInt(), -1);
+    QTRY_VERIFY(!page.state.value("einzeltitel").toArray()[1].toObject().value("klingt").toBool());
+    QCOMPARE(frm.lblFernbedienung->text(), QString("Fernbedienung: 1 Seite"));
+    QVERIFY(frm.lblFernbedienung->isVisible());
+}
+
+void TestRemote::viewOnlySeesTheSame() {
+    RemoteWindow r;
+    RemotePage control(r.port), view(r.port);
+    QVERIFY(control.pair(keyControl));
+    QVERIFY(view.pair(keyView));
+    QCOMPARE(view.state.value("rolle").toString(), QString("ansehen"));
+    QTRY_COMPARE(control.state.value("seiten").toInt(), 2);
+    control.command("Ehrenrunde");
+    QTRY_VERIFY(view.state.value("einzeltitel").toArray()[3].toObject().value("klingt").toBool());
+}
+
+// The key never travels in a request: the page reads it from its own address's fragment.
+void TestRemote::pageIsServedWithoutItsKey() {
+    RemoteWindow r;
+    QList<QByteArray> headers;
+    const auto [status, body] = get(r.port, "/", {}, &headers);
+    QCOMPARE(status, 200);
+    QVERIFY(body.contains("Siegerfanfare"));
+    QVERIFY(body.contains("<meta name=\"referrer\" content=\"no-referrer\">"));
+    QVERIFY(body.contains("location.hash"));
+    QVERIFY2(!body.contains("http://") && !body.contains("https://") && !body.contains("src="),
+             "the page loads nothing from elsewhere");
+    QVERIFY(headers.contains("referrer-policy: no-referrer"));
+    QVERIFY(headers.contains("cache-control: no-store"));
+    QVERIFY(headers.contains("content-type: text/html; charset=utf-8"));
+
+    QCOMPARE(get(r.port, "/", "evil.example:" + QByteArray::number(r.port)).first, 403);
+    QCOMPARE(get(r.port, "/andere").first, 404);
+    QTRY_VERIFY(r.log().contains("abgewiesen: fremder Host „evil.example:"));
+    QVERIFY(r.log().contains("abgewiesen: unbekannter Pfad /andere"));
+}
+
+void TestRemote::listensOnlyWhileOn() {
+    const quint16 port = freeTcpPort();
+    DeskWindow w("FernbedienungPort=" + QByteArray::number(port) + "\r\n");
+    TfrmMusik& frm = *w.frm;
+    auto* remote = frm.findChild<RemoteControl*>("remote");
+    QVERIFY(!remote->isListening());
+    QVERIFY(canListen(port));
+    QVERIFY(!frm.lblFernbedienung->isVisible());
+    // Off, the settings file holds no keys: nothing was made.
+    QVERIFY(!w.folder.read("hufklang.INI").contains("FernbedienungBedienen"));
+
+    Options on = frm.options;
+    on.remote = true;
+    ensureRemoteKeys(on);
+    frm.setOptions(on);
+    QVERIFY(remote->isListening());
+    QVERIFY(!canListen(port));
+    QCOMPARE(frm.lblFernbedienung->text(), QString("Fernbedienung: 0 Seiten"));
+    RemotePage page(port);
+    QVERIFY(page.pair(on.remoteKeyControl));
+    QTRY_COMPARE(frm.lblFernbedienung->text(), QString("Fernbedienung: 1 Seite"));
+
+    Options off = frm.options;
+    off.remote = false;
+    frm.setOptions(off);
+    QVERIFY(!remote->isListening());
+    QCOMPARE(page.waitForClose(), 1001);
+    QVERIFY(canListen(port));
+    QVERIFY(!frm.lblFernbedienung->isVisible());
+    RemotePage late(port);
+    QVERIFY(!late.open(2000));
+}
+
+void TestRemote::portInUseIsTold() {
+    const quint16 port = freeTcpPort();
+    QTcpServer other;
+    QVERIFY(other.listen(QHostAddress::Any, port));
+    NoticeWatcher notices;
+    RemoteWindow r({}, port);
+    const QString text = QString("Port %1 kann nicht geöffnet werden").arg(port);
+    QTRY_VERIFY2(notices.all().contains("Fernbedienung: " + text), qPrintable(notices.all()));
+    QVERIFY(!r.remote()->isListening());
+    QCOMPARE(r.frm().lblFernbedienung->text(), QString("Fernbedienung: gestört"));
+    other.close();
+    r.frm().setOptions(r.frm().options);
+    QVERIFY(r.remote()->isListening());
+}
+
+void TestRemote::keysAreMadeOnceAndKept_data() {
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<bool>("kept");
+
+    QTest::newRow("none") << QByteArray() << false;
+    QTest::newRow("21 characters") << QByteArray("abcdefghijklmnopqrstu") << false;
+    QTest::newRow("22 characters") << QByteArray("abcdefghijklmnopqrstuv") << true;
+    QTest::newRow("not base64url") << QByteArray("abcdefghijklmnopqrstuv+/") << false;
+}
+
+void TestRemote::keysAreMadeOnceAndKept() {
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, kept);
+
+    ProgramFolder folder;
+    const QByteArray port = QByteArray::number(freeTcpPort());
+    folder.write("hufklang.INI", "[Musik]\r\nFernbedienung=1\r\nFernbedienungPort=" + port +
+                                     "\r\nFernbedienungBedienen=" + stored + "\r\n");
+    QString control, view;
+    {
+        TfrmMusik frm;
+        control = frm.options.remoteKeyControl;
+        view = frm.options.remoteKeyView;
+    }
+    QVERIFY(isUsableKey(control) && isUsableKey(view));
+    QVERIFY(control != view);
+    QCOMPARE(control == QString::fromLatin1(stored), kept);
+    if (!kept) QCOMPARE(control.size(), 32);
+    const QByteArray ini = folder.read("hufklang.INI");
+    QVERIFY(ini.contains("FernbedienungBedienen=" + control.toLatin1() + "\r\n"));
+    QVERIFY(ini.contains("FernbedienungAnsehen=" + view.toLatin1() + "\r\n"));
+    // The next start uses them as they stand.
+    TfrmMusik again;
+    QCOMPARE(again.options.remoteKeyControl, control);
+    QCOMPARE(again.options.remoteKeyView, view);
+}
+
+void TestRemote::dialogShowsCodesAndPairsAgain() {
+    RemoteWindow r;
+    TfrmMusik& frm = r.frm();
+    RemotePage page(r.port);
+    QVERIFY(page.pair(keyControl));
+    SettingsDialog dialog(frm);
+    auto* address = dialog.findChild<QLineEdit*>("edtAdresseBedienen");
+    QVERIFY(address);
+    QVERIFY2(address->text().endsWith(QString(":%1/#%2").arg(r.port).arg(keyControl)),
+             qPrintable(address->text()));
+    QVERIFY(dialog.findChild<QLineEdit*>("edtAdresseAnsehen")->text().endsWith("#" + keyView));
+    const QPixmap code = dialog.findChild<QLabel*>("lblCodeBedienen")->pixmap();
+    QVERIFY(!code.isNull() && code.width() >= 100);
+
+    dialog.findChild<QPushButton*>("btnNeuKoppeln")->click();
+    QCOMPARE(page.waitForClose(), 1008);
+    QVERIFY(frm.options.remoteKeyControl != keyControl);
+    QVERIFY(frm.options.remoteKeyView != keyView);
+    QVERIFY(address->text().endsWith("#" + frm.options.remoteKeyControl));
+    QVERIFY(r.w.folder.read("hufklang.INI").contains(frm.options.remoteKeyControl.toLatin1()));
+    RemotePage renewed(r.port);
+    QVERIFY(renewed.pair(frm.options.remoteKeyControl));
+
+    // OK keeps the new keys; a port out of range is refused.
+    dialog.findChild<QLineEdit*>("edtFernbedienungPort")->setText("70000");
+    QString message;
+    QVERIFY(!dialog.options(&message));
+    QVERIFY(message.contains("Fernbedienung, Port"));
+}
+
+MUSIK_TEST_MAIN(TestRemote)
+#include "tst_remote.moc"
