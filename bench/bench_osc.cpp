@@ -4,6 +4,7 @@
 // to its "spielt 1" at a subscriber.
 #include "app/musik.h"
 #include "audio/mediaplayer.h"
+#include "eventloop.h"
 #include "measure.h"
 #include "support/audio_fixtures.h"
 #include "support/oscsurface.h"
@@ -27,27 +28,6 @@
 #include <vector>
 
 namespace {
-double threadCpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1000 + double(ts.tv_nsec) / 1e6;
-}
-
-// Runs the event loop itself until `done` or `ms` have passed: QTest::qWaitFor sleeps between
-// its turns, which would add to every figure here.
-bool runUntil(const std::function<bool()>& done, int ms) {
-    QEventLoop loop;
-    QTimer check;
-    check.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&check, &QTimer::timeout, [&] {
-        if (done()) loop.quit();
-    });
-    check.start(1);
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-    return done();
-}
-
 const QByteArray startSieger = "/hufklang/einzeltitel/3/start";
 const QByteArray stopSingles = "/hufklang/einzeltitel/stop";
 
@@ -128,43 +108,11 @@ int main(int argc, char** argv) {
         QTest::qWait(150);
     }
 
-    // The event loop's longest turn while the flood comes in, and in a quiet second before
-    // it as the yardstick: a 1 ms timer on the window's thread notes the time between its
-    // ticks, on the wall clock and as processor time of that thread. On a busy machine the wall
-    // clock also counts the time the thread waited for a core; the processor time is the work
-    // that held up the loop.
-    struct Turns {
-        double wallMs = 0;
-        double workMs = 0;
-    };
-    const auto longestTurn = [](const std::function<void()>& during) {
-        Turns longest;
-        QElapsedTimer wall;
-        double lastCpu = threadCpuMs();
-        QTimer probe;
-        probe.setTimerType(Qt::PreciseTimer);
-        probe.setInterval(1);
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            const double cpu = threadCpuMs();
-            longest.wallMs = std::max(longest.wallMs, double(wall.nsecsElapsed()) / 1e6 - 1);
-            longest.workMs = std::max(longest.workMs, cpu - lastCpu);
-            wall.start();
-            lastCpu = cpu;
-        });
-        wall.start();
-        probe.start();
-        std::atomic<bool> done{false};
-        std::thread worker([&] {
-            during();
-            done = true;
-        });
-        if (!runUntil([&] { return done.load(); }, 5000))
-            std::fprintf(stderr, "the flood took longer than 5 s\n");
-        worker.join();
-        return longest;
-    };
-    const Turns quiet = longestTurn([] { std::this_thread::sleep_for(std::chrono::seconds(1)); });
-    const Turns flooded = longestTurn([port] { flood(port, 10000, 1000); });
+    // The event loop's longest turn while the load comes in, and in a quiet second before it
+    // as the yardstick.
+    const auto aSecond = [] { std::this_thread::sleep_for(std::chrono::seconds(1)); };
+    const Turns quiet = longestTurn(aSecond, 5000);
+    const Turns flooded = longestTurn([port] { flood(port, 10000, 1000); }, 5000);
     const double afterFlood = toSound(rec, surface, port);
 
     if (latencies.size() < 20) {

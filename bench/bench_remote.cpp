@@ -6,6 +6,7 @@
 #include "app/musik.h"
 #include "audio/mediaplayer.h"
 #include "commands/commands.h"
+#include "eventloop.h"
 #include "measure.h"
 #include "remote/remotecontrol.h"
 #include "remote/remotekeys.h"
@@ -33,27 +34,6 @@
 
 namespace {
 const QString key = "Bedienen-0123456789abcdefghijklm";
-
-double threadCpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1000 + double(ts.tv_nsec) / 1e6;
-}
-
-// Runs the event loop itself until `done` or `ms` have passed: QTest::qWaitFor sleeps between
-// its turns, which would add to every figure here.
-bool runUntil(const std::function<bool()>& done, int ms) {
-    QEventLoop loop;
-    QTimer check;
-    check.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&check, &QTimer::timeout, [&] {
-        if (done()) loop.quit();
-    });
-    check.start(1);
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-    return done();
-}
 
 // Runs the event loop for `ms` without a timer of its own, which would wake it every
 // millisecond.
@@ -201,47 +181,19 @@ int main(int argc, char** argv) {
     runFor(10000);
     const double idlePct = (processCpuSeconds() - cpuStart) * 100000.0 / double(idle.elapsed());
 
-    // The event loop's longest turn while the bad pages send, and in a quiet second before
-    // it as the yardstick: a 1 ms timer on the window's thread notes the time between its
-    // ticks, on the wall clock and as processor time of that thread.
-    struct Turns {
-        double wallMs = 0;
-        double workMs = 0;
-    };
-    const auto longestTurn = [](const std::function<void()>& during) {
-        Turns longest;
-        QElapsedTimer wall;
-        double lastCpu = threadCpuMs();
-        QTimer probe;
-        probe.setTimerType(Qt::PreciseTimer);
-        probe.setInterval(1);
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            const double cpu = threadCpuMs();
-            longest.wallMs = std::max(longest.wallMs, double(wall.nsecsElapsed()) / 1e6 - 1);
-            longest.workMs = std::max(longest.workMs, cpu - lastCpu);
-            wall.start();
-            lastCpu = cpu;
-        });
-        wall.start();
-        probe.start();
-        std::atomic<bool> done{false};
-        std::thread worker([&] {
-            during();
-            done = true;
-        });
-        if (!runUntil([&] { return done.load(); }, 10000))
-            std::fprintf(stderr, "the flood took longer than 10 s\n");
-        worker.join();
-        return longest;
-    };
-    const Turns quiet = longestTurn([] { std::this_thread::sleep_for(std::chrono::seconds(1)); });
-    const Turns flooded = longestTurn([port] {
-        std::vector<std::thread> pages;
-        for (int i = 0; i < 8; ++i)
-            pages.emplace_back([port] { badPage(port, 1000); });
-        for (std::thread& t : pages)
-            t.join();
-    });
+    // The event loop's longest turn while the load comes in, and in a quiet second before it
+    // as the yardstick.
+    const auto aSecond = [] { std::this_thread::sleep_for(std::chrono::seconds(1)); };
+    const Turns quiet = longestTurn(aSecond, 10000);
+    const Turns flooded = longestTurn(
+        [port] {
+            std::vector<std::thread> pages;
+            for (int i = 0; i < 8; ++i)
+                pages.emplace_back([port] { badPage(port, 1000); });
+            for (std::thread& t : pages)
+                t.join();
+        },
+        10000);
 
     if (taps.size() < 20) {
         std::fprintf(stderr, "too few onsets heard: %zu\n", taps.size());
