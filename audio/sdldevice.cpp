@@ -9,6 +9,7 @@
 #include "audio/threadrole.h"
 #include "platform/log.h"
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -96,41 +97,41 @@ SdlDevice::~SdlDevice() {
     std::erase(system.devices, this);
 }
 
-QStringList SdlDevice::names() {
-    auto result = std::make_shared<std::promise<QStringList>>();
-    std::future<QStringList> names = result->get_future();
-    std::thread([result] {
+namespace {
+// Asks the audio system on a thread of its own, under its lock, and waits at most a second: a
+// sound server that hangs must not freeze the window. `late` is logged when the answer is late.
+template <typename T> T askAudioSystem(const char* late, std::function<T(AudioSystem&)> ask) {
+    auto result = std::make_shared<std::promise<T>>();
+    std::future<T> answer = result->get_future();
+    std::thread([result, ask = std::move(ask)] {
         AudioSystem& system = AudioSystem::get();
         std::lock_guard lock(system.mutex);
-        result->set_value(system.names());
+        result->set_value(ask(system));
     }).detach();
-    if (names.wait_for(std::chrono::seconds(1)) != std::future_status::ready) {
-        qCWarning(lcAudio) << "Die Liste der Ausgabegeräte kam nicht rechtzeitig";
+    if (answer.wait_for(std::chrono::seconds(1)) != std::future_status::ready) {
+        qCWarning(lcAudio) << late;
         return {};
     }
-    return names.get();
+    return answer.get();
+}
+} // namespace
+
+QStringList SdlDevice::names() {
+    return askAudioSystem<QStringList>("Die Liste der Ausgabegeräte kam nicht rechtzeitig",
+                                       [](AudioSystem& system) { return system.names(); });
 }
 
 QString SdlDevice::defaultName() {
-    auto result = std::make_shared<std::promise<QString>>();
-    std::future<QString> name = result->get_future();
-    std::thread([result] {
-        AudioSystem& system = AudioSystem::get();
-        std::lock_guard lock(system.mutex);
-        char* found = nullptr;
-        SDL_AudioSpec spec{};
-        if (!system.init() || sdl()->SDL_GetDefaultAudioInfo(&found, &spec, 0) != 0 || !found) {
-            result->set_value(QString());
-            return;
-        }
-        result->set_value(QString::fromUtf8(found));
-        sdl()->SDL_free(found);
-    }).detach();
-    if (name.wait_for(std::chrono::seconds(1)) != std::future_status::ready) {
-        qCWarning(lcAudio) << "Der Name der Standardausgabe kam nicht rechtzeitig";
-        return {};
-    }
-    return name.get();
+    return askAudioSystem<QString>(
+        "Der Name der Standardausgabe kam nicht rechtzeitig", [](AudioSystem& system) {
+            char* found = nullptr;
+            SDL_AudioSpec spec{};
+            if (!system.init() || sdl()->SDL_GetDefaultAudioInfo(&found, &spec, 0) != 0 || !found)
+                return QString();
+            const QString name = QString::fromUtf8(found);
+            sdl()->SDL_free(found);
+            return name;
+        });
 }
 
 void SdlDevice::keep(const QString& wanted, int periodFrames) {

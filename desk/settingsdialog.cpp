@@ -220,7 +220,7 @@ std::optional<Options> SettingsDialog::options(QString* message) const {
     o.outputPrelisten = *outputPrelisten;
     // Asked of the sound system only when it matters: a device is set for pre-listening.
     if (!o.outputPrelisten.isEmpty()) {
-        const QString refusal = prelistenRefusal(o, MediaPlayer::defaultOutputDevice());
+        const QString refusal = prelistenRefusal(o, &MediaPlayer::defaultOutputDevice);
         if (!refusal.isEmpty()) {
             *message = refusal;
             return std::nullopt;

@@ -182,7 +182,7 @@ void Prelisten::toggle(const QString& path) {
 void Prelisten::start(const QString& path) {
     if (!enabled()) return;
     if (path.isEmpty()) return tell(QString::fromUtf8("Es ist keine Datei zum Vorhören gewählt."));
-    const QString refusal = prelistenRefusal(frm.options, MediaPlayer::defaultOutputDevice());
+    const QString refusal = prelistenRefusal(frm.options, &MediaPlayer::defaultOutputDevice);
     if (!refusal.isEmpty()) {
         stop();
         return tell(refusal);

@@ -2,7 +2,9 @@
 
 #include "app/options.h"
 
-QString prelistenRefusal(const Options& o, const QString& defaultDevice) {
+#include <optional>
+
+QString prelistenRefusal(const Options& o, const std::function<QString()>& defaultDevice) {
     const QString device = o.outputPrelisten.trimmed();
     if (device.isEmpty()) return {};
     const QString refused = QString::fromUtf8(
@@ -13,13 +15,15 @@ QString prelistenRefusal(const Options& o, const QString& defaultDevice) {
         const char* player;
     } mains[] = {{o.outputSingles, "der Einzeltitel"},
                  {o.outputMusic, "der Hintergrund- und Pausenmusik"}};
+    std::optional<QString> systemDefault;
     for (const auto& main : mains) {
         const QString other = main.output.trimmed();
         if (other == device)
             return refused.arg(
                 device,
                 QString::fromUtf8("ist schon die Ausgabe %1").arg(QString::fromUtf8(main.player)));
-        if (other.isEmpty() && device == defaultDevice)
+        if (other.isEmpty() && !systemDefault) systemDefault = defaultDevice();
+        if (other.isEmpty() && device == *systemDefault)
             return refused.arg(device,
                                QString::fromUtf8("ist der Systemstandard, auf dem die Ausgabe %1 "
                                                  "spielt")
