@@ -3,7 +3,7 @@
 
 #include "app/closequestion.h"
 #include "app/families.h"
-#include "app/ffmpegpreload.h"
+#include "app/librarypreload.h"
 #include "app/resumebanner.h"
 #include "app/showlines.h"
 #include "audio/mediaplayer.h"
@@ -56,7 +56,7 @@ TfrmMusik::TfrmMusik(QWidget* parent) : QWidget(parent) {
     connect(this, &TfrmMusik::optionsChanged, osc, [this, osc] { osc->apply(options); });
     wireRemote();
     closeQuestion = new CloseQuestion(*this);
-    preloadFfmpegWhenNeeded(*this);
+    preloadLibrariesAfterShow(*this);
     showJournal = new ShowJournal(
         Application::programFolder(), MediaPlayer1, MediaPlayer2, showView,
         [this](int list) { return this->*listRows[list].pathField; }, this);

@@ -8,7 +8,6 @@
 #include "audio/audiooutput.h"
 
 #include "audio/sdldevice.h"
-#include "audio/sdlloader.h"
 #include "audio/threadrole.h"
 #include "platform/log.h"
 
@@ -197,8 +196,6 @@ void AudioOutput::run() {
     sched_param batch{};
     pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
     setpriority(PRIO_PROCESS, gettid(), -10);
-    // Loaded here, beside the window that is being built, so that no first Open waits for it.
-    sdl();
     auto idleSince = std::chrono::steady_clock::now();
     while (step()) {
         const auto now = std::chrono::steady_clock::now();

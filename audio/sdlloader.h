@@ -1,5 +1,5 @@
-// SDL's library, loaded at run time by the first decoder thread that needs it: a start never
-// waits for it and the thirty-odd shared libraries it brings.
+// SDL's library, loaded at run time once the window has shown, or earlier by the first decoder
+// thread that needs it: a start never waits for it and the thirty-odd shared libraries it brings.
 #pragma once
 
 #include <QString>
@@ -36,6 +36,10 @@ struct SdlApi {
 // The functions, loaded by the first call (a few milliseconds): off the GUI thread. Null when
 // the library cannot be loaded; the reason is logged once. Any thread.
 const SdlApi* sdl();
+
+// Loads the library on a thread of its own unless that was done; returns at once. While it
+// loads, the system's loader is busy: a thread started meanwhile waits for it. Any thread.
+void preloadSdl();
 
 // SDL's last error, or the German reason why it could not be loaded. Any thread.
 QString sdlError();

@@ -19,6 +19,11 @@ QString noAudioCause() {
     return tr("keine gültigen Audiodaten gefunden (MP3, WAV, FLAC, Ogg Vorbis, Opus oder M4A)");
 }
 
+QString missingReaderCause(const char* reader) {
+    return tr("%1; %2, das dieses Format liest, kann nicht geladen werden")
+        .arg(noAudioCause(), QLatin1String(reader));
+}
+
 QString damagedMessage(const QString& detail) {
     return tr("Die Audiodaten der Datei sind beschädigt und können nicht weiter gelesen werden "
               "(%1)")

@@ -14,6 +14,8 @@
 // One wording for every format, at Open and during a play.
 QString noAudioCause();
 QString damagedMessage(const QString& detail);
+// The same when the library that reads the format (`reader`) cannot be loaded.
+QString missingReaderCause(const char* reader);
 
 // A decoder that hands out the file's frames at their own rate (mono or stereo) and leaves
 // conversion, the exact cut and rewinding to this class.

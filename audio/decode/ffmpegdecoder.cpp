@@ -268,8 +268,7 @@ ConvertingDecoder::Step FfmpegDecoder::decode(std::vector<float>& pcm) {
 std::unique_ptr<AudioDecoder> openFfmpeg(const QString& path, QString& cause) {
     const FfmpegApi* av = ffmpeg();
     if (!av) {
-        cause = QString::fromUtf8("%1; FFmpeg, das dieses Format liest, kann nicht geladen werden")
-                    .arg(noAudioCause());
+        cause = missingReaderCause("FFmpeg");
         return nullptr;
     }
     return FfmpegDecoder::open(*av, path, cause);

@@ -1,10 +1,9 @@
 // WAV (integer and float PCM), Ogg Vorbis and Opus through libsndfile, with their exact
 // lengths; more than two channels are mixed down to stereo here.
 #include "audio/decode/decoders.h"
+#include "audio/decode/sndfileloader.h"
 #include "platform/log.h"
 #include "platform/pathbytes.h"
-
-#include <sndfile.h>
 
 #include <QFile>
 
@@ -124,27 +123,30 @@ int64_t oggFramesFromTail(const QString& path, int rate, bool opus) {
 
 class SndfileDecoder : public ConvertingDecoder {
 public:
-    static std::unique_ptr<SndfileDecoder> open(const QString& path, QString& cause);
+    static std::unique_ptr<SndfileDecoder> open(const SndfileApi& sf, const QString& path,
+                                                QString& cause);
     ~SndfileDecoder() override;
 
 private:
-    SndfileDecoder() = default;
+    explicit SndfileDecoder(const SndfileApi& sf) : sf(sf) {}
     Step decode(std::vector<float>& pcm) override;
-    bool seekStart() override { return sf_seek(file, 0, SEEK_SET) == 0; }
-    bool seekSource(int64_t frame) override { return sf_seek(file, frame, SEEK_SET) == frame; }
+    bool seekStart() override { return sf.sf_seek(file, 0, SEEK_SET) == 0; }
+    bool seekSource(int64_t frame) override { return sf.sf_seek(file, frame, SEEK_SET) == frame; }
 
+    const SndfileApi& sf;
     SNDFILE* file = nullptr;
     int channels = 0;
     std::vector<float> matrix; // left and right gain of each channel, when mixing down
     std::vector<float> buffer;
 };
 
-std::unique_ptr<SndfileDecoder> SndfileDecoder::open(const QString& path, QString& cause) {
-    std::unique_ptr<SndfileDecoder> d(new SndfileDecoder);
+std::unique_ptr<SndfileDecoder> SndfileDecoder::open(const SndfileApi& sf, const QString& path,
+                                                     QString& cause) {
+    std::unique_ptr<SndfileDecoder> d(new SndfileDecoder(sf));
     SF_INFO info{};
-    d->file = sf_open(pathBytes(path).constData(), SFM_READ, &info);
+    d->file = sf.sf_open(pathBytes(path).constData(), SFM_READ, &info);
     if (!d->file) {
-        qCWarning(lcAudio) << "libsndfile lehnt" << path << "ab:" << sf_strerror(nullptr);
+        qCWarning(lcAudio) << "libsndfile lehnt" << path << "ab:" << sf.sf_strerror(nullptr);
         cause = noAudioCause();
         return nullptr;
     }
@@ -156,7 +158,7 @@ std::unique_ptr<SndfileDecoder> SndfileDecoder::open(const QString& path, QStrin
         frames = oggFramesFromTail(path, info.samplerate, opus);
     if (info.channels > 2) {
         std::vector<int> positions(size_t(info.channels), 0);
-        if (!sf_command(d->file, SFC_GET_CHANNEL_MAP_INFO, positions.data(),
+        if (!sf.sf_command(d->file, SFC_GET_CHANNEL_MAP_INFO, positions.data(),
                         int(positions.size() * sizeof(int))))
             positions = defaultPositions(info.channels, ogg);
         d->matrix = stereoMatrix(positions);
@@ -166,7 +168,7 @@ std::unique_ptr<SndfileDecoder> SndfileDecoder::open(const QString& path, QStrin
 }
 
 SndfileDecoder::~SndfileDecoder() {
-    if (file) sf_close(file);
+    if (file) sf.sf_close(file);
 }
 
 ConvertingDecoder::Step SndfileDecoder::decode(std::vector<float>& pcm) {
@@ -178,11 +180,11 @@ ConvertingDecoder::Step SndfileDecoder::decode(std::vector<float>& pcm) {
         buffer.resize(size_t(chunkFrames * channels));
         target = buffer.data();
     }
-    const sf_count_t got = sf_readf_float(file, target, chunkFrames);
+    const sf_count_t got = sf.sf_readf_float(file, target, chunkFrames);
     if (got <= 0) {
         pcm.clear();
-        if (sf_error(file) == SF_ERR_NO_ERROR) return Step::End;
-        failure = damagedMessage(QString::fromUtf8(sf_strerror(file)));
+        if (sf.sf_error(file) == SF_ERR_NO_ERROR) return Step::End;
+        failure = damagedMessage(QString::fromUtf8(sf.sf_strerror(file)));
         return Step::Failed;
     }
     if (matrix.empty()) {
@@ -200,5 +202,10 @@ ConvertingDecoder::Step SndfileDecoder::decode(std::vector<float>& pcm) {
 }
 
 std::unique_ptr<AudioDecoder> openSndfile(const QString& path, QString& cause) {
-    return SndfileDecoder::open(path, cause);
+    const SndfileApi* sf = sndfile();
+    if (!sf) {
+        cause = missingReaderCause("libsndfile");
+        return nullptr;
+    }
+    return SndfileDecoder::open(*sf, path, cause);
 }

@@ -1,16 +1,19 @@
-// The window's files handed to the loader: all of them once the window has painted, later each
-// slot's new file and each list's new entries.
-#include "app/ffmpegpreload.h"
+// SDL and libsndfile loaded, and the window's files handed to FFmpeg's loader, once the window
+// has painted; later each slot's new file and each list's new entries.
+#include "app/librarypreload.h"
 
 #include "app/families.h"
 #include "audio/decode/ffmpegloader.h"
+#include "audio/decode/sndfileloader.h"
+#include "audio/sdlloader.h"
 
 #include <QEvent>
 #include <QTimer>
 
 namespace {
 // A window just shown paints first: it loads Qt's image plugins, which would otherwise wait for
-// the system's loader while FFmpeg's libraries hold it.
+// the system's loader while SDL's or FFmpeg's libraries hold it; so would every thread the
+// window starts while it is built.
 constexpr int afterShowMs = 300;
 
 class Watch : public QObject {
@@ -37,7 +40,11 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show && watched == &frm) {
             frm.removeEventFilter(this);
-            QTimer::singleShot(afterShowMs, this, [this] { judgeAll(); });
+            QTimer::singleShot(afterShowMs, this, [this] {
+                preloadSdl();
+                preloadSndfile();
+                judgeAll();
+            });
         }
         return false;
     }
@@ -58,6 +65,6 @@ private:
 };
 } // namespace
 
-void preloadFfmpegWhenNeeded(TfrmMusik& frm) {
+void preloadLibrariesAfterShow(TfrmMusik& frm) {
     new Watch(frm);
 }

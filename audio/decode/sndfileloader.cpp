@@ -1,0 +1,32 @@
+// Loads libsndfile by its major version and resolves the functions the program calls.
+#include "audio/decode/sndfileloader.h"
+
+#include "audio/runtimelibrary.h"
+
+namespace {
+SndfileApi table; // filled once and never changed again, so readers need no lock
+
+// libsndfile.so.1 here, sndfile.dll on Windows.
+RuntimeLibrary& library() {
+    static RuntimeLibrary sndfile(
+#ifdef Q_OS_WIN
+        QStringLiteral("sndfile"), -1,
+#else
+        QStringLiteral("sndfile"), 1,
+#endif
+        "libsndfile", [](QLibrary& loaded) {
+#define SNDFILE_RESOLVE(name) &&RUNTIME_RESOLVE(table, loaded, name)
+            return true SNDFILE_FUNCTIONS(SNDFILE_RESOLVE);
+#undef SNDFILE_RESOLVE
+        });
+    return sndfile;
+}
+} // namespace
+
+const SndfileApi* sndfile() {
+    return library().load() ? &table : nullptr;
+}
+
+void preloadSndfile() {
+    library().preload();
+}
