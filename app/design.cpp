@@ -176,7 +176,7 @@ void TfrmMusik::buildDesign() {
         setFontStyle(list, 0, true);
         list->setToolTip(QString::fromUtf8(hintList));
         list->setContextMenuPolicy(Qt::CustomContextMenu);
-        list->addItem(QString::fromUtf8("hier rechts klicken um Musik auszuwählen"));
+        list->addEntry(QString::fromUtf8("hier rechts klicken um Musik auszuwählen"));
         QPushButton* play = row.play.in(*this) =
             button(panel, row.play.name, {8, 216, 80, 26}, "Play", QString(), true);
         setFontStyle(play, 0, true);

@@ -31,7 +31,7 @@ public:
                         if (!judging) return;
                         QStringList added;
                         for (int i = first; i <= last; ++i)
-                            added << list->item(i)->text();
+                            added << list->entry(i);
                         preloadFfmpegFor(added);
                     });
         }

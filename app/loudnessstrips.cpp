@@ -79,7 +79,7 @@ void TfrmMusik::wireLoudness() {
                 [matching, list](const QModelIndex&, int first, int last) {
                     QStringList songs;
                     for (int at = first; at <= last; ++at)
-                        songs << list->item(at)->text();
+                        songs << list->entry(at);
                     matching->offer(LoudnessMatching::Music, songs);
                 });
     }

@@ -110,7 +110,7 @@ void ResumeBanner::carryOn() {
     dismiss();
     const ListRow& row = listRows[o.list];
     ListBox* list = row.list.in(frm);
-    if (o.index >= list->count() || list->item(o.index)->text() != o.song) {
+    if (o.index >= list->count() || list->entry(o.index) != o.song) {
         Notice::tell(QStringLiteral("Weiter"),
                      QString::fromUtf8("»%1« steht nicht mehr an seinem Platz in der Liste")
                          .arg(nameOf(o.song)),

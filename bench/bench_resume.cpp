@@ -55,20 +55,6 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     if (f.open(QIODevice::WriteOnly)) f.write(bytes);
 }
 
-double medianStartMs(const QString& self, const QString& folder, const QByteArray& journal) {
-    std::vector<double> runs;
-    for (int i = 0; i < 5; ++i) {
-        // Each start ends cleanly and so clears the journal.
-        if (!journal.isEmpty()) writeFile(folder + "/" + ShowJournal::fileName, journal);
-        QProcess child;
-        const int64_t before = monotonicNs();
-        child.start(self, {"--start", folder});
-        if (!child.waitForFinished(60000) || child.exitCode() != 0) return -1;
-        runs.push_back(double(child.readAllStandardOutput().trimmed().toLongLong() - before) / 1e6);
-    }
-    return median(runs);
-}
-
 // One kill at a random moment; the error in ms, or nothing when it could not be measured.
 std::optional<double> killAndMeasure(const QString& self, const QString& folder, Recorder& rec) {
     QProcess child;
@@ -97,8 +83,6 @@ std::optional<double> killAndMeasure(const QString& self, const QString& folder,
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && QByteArray(argv[1]) == "--start")
-        return runShownWindowChild(argc, argv, QString::fromLocal8Bit(argv[2]));
     if (argc == 3 && QByteArray(argv[1]) == "--play")
         return runPlayChild(argc, argv, QString::fromLocal8Bit(argv[2]));
     if (argc == 3 && QByteArray(argv[1]) == "--offer")
@@ -128,8 +112,11 @@ int main(int argc, char** argv) {
     last.song = entry(7000);
     last.positionMs = 151000;
     last.volumeMusic = 800;
-    const double plainMs = medianStartMs(self, folder, {});
-    const double resumeMs = medianStartMs(self, folder, encodeJournal(last));
+    const double plainMs = medianStartMs(folder);
+    // Each start ends cleanly and so clears the journal.
+    const QByteArray journal = encodeJournal(last);
+    const double resumeMs = medianStartMs(
+        folder, [&] { writeFile(folder + "/" + ShowJournal::fileName, journal); });
     std::printf("RESULT resume_start_ms_median %.1f ms process start to window shown with a "
                 "journal to continue, two 10,000-entry lists (the same start without one: "
                 "%.1f ms)\n",

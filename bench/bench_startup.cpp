@@ -104,23 +104,6 @@ bool firstClick(const QString& self, const QString& file, FirstClick& result) {
     return true;
 }
 
-double medianStartMs(const QString& self, const QString& folder) {
-    std::vector<double> runs;
-    for (int i = 0; i < 5; ++i) {
-        QProcess child;
-        const int64_t before = monotonicNs();
-        child.start(self, {"--child", folder});
-        if (!child.waitForFinished(60000) || child.exitCode() != 0) {
-            std::fprintf(stderr, "start-up child failed: %s\n",
-                         child.readAllStandardError().constData());
-            return -1;
-        }
-        runs.push_back(double(child.readAllStandardOutput().trimmed().toLongLong() - before) / 1e6);
-    }
-    std::sort(runs.begin(), runs.end());
-    return runs[runs.size() / 2];
-}
-
 void writeList(const QString& path, const QString& prefix) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return;
@@ -131,8 +114,6 @@ void writeList(const QString& path, const QString& prefix) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && QByteArray(argv[1]) == "--child")
-        return runShownWindowChild(argc, argv, QString::fromLocal8Bit(argv[2]));
     if (argc == 4 && QByteArray(argv[1]) == "--first-click")
         return runFirstClickChild(argc, argv, QString::fromLocal8Bit(argv[2]),
                                   QString::fromLocal8Bit(argv[3]));
@@ -141,7 +122,7 @@ int main(int argc, char** argv) {
     const QString self = QCoreApplication::applicationFilePath();
 
     QTemporaryDir fresh;
-    const double freshMs = medianStartMs(self, fresh.path());
+    const double freshMs = medianStartMs(fresh.path());
 
     QTemporaryDir lists;
     const QString folder = lists.path();
@@ -153,7 +134,7 @@ int main(int argc, char** argv) {
                    "/hintergrund.ls\r\nPausenFileName=" + folder + "/pausen.ls\r\n")
                       .toUtf8());
     ini.close();
-    const double listsMs = medianStartMs(self, folder);
+    const double listsMs = medianStartMs(folder);
 
     std::printf("RESULT startup_ms_median %.1f ms process start to window shown, no settings\n",
                 freshMs);

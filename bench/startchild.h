@@ -1,16 +1,19 @@
-// What the start-up benchmarks share: one clock for parent and child, and the child that shows
-// the window as the program does and prints that clock once it is on screen.
+// What the start-up benchmarks share: one clock for parent and child, and the child, a program
+// of its own built from the player's libraries alone, that shows the window as the player does
+// and prints that clock once it is on screen.
 #pragma once
 
-#include "app/musik.h"
-#include "platform/application.h"
+#include "measure.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QString>
-#include <QWindow>
 
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <functional>
+#include <vector>
 
 inline int64_t monotonicNs() {
     timespec ts{};
@@ -18,14 +21,22 @@ inline int64_t monotonicNs() {
     return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-inline int runShownWindowChild(int argc, char** argv, const QString& folder) {
-    Application app(argc, argv);
-    Application::setExeName(folder + "/hufklang");
-    TfrmMusik frm;
-    frm.show();
-    while (!frm.windowHandle() || !frm.windowHandle()->isExposed())
-        Application::ProcessMessages();
-    Application::ProcessMessages();
-    std::printf("%lld\n", static_cast<long long>(monotonicNs()));
-    return 0;
+// Process start to window shown over five starts on `folder`, the median in ms, -1 when a start
+// failed; `beforeEach` prepares the folder for each one.
+inline double medianStartMs(const QString& folder, const std::function<void()>& beforeEach = {}) {
+    const QString child = QCoreApplication::applicationDirPath() + "/startchild";
+    std::vector<double> runs;
+    for (int i = 0; i < 5; ++i) {
+        if (beforeEach) beforeEach();
+        QProcess start;
+        const int64_t before = monotonicNs();
+        start.start(child, {folder});
+        if (!start.waitForFinished(60000) || start.exitCode() != 0) {
+            std::fprintf(stderr, "start-up child failed: %s\n",
+                         start.readAllStandardError().constData());
+            return -1;
+        }
+        runs.push_back(double(start.readAllStandardOutput().trimmed().toLongLong() - before) / 1e6);
+    }
+    return median(runs);
 }

@@ -45,7 +45,7 @@ QString advance(TfrmMusik& frm, QStringList passedOver) {
         }
         // At the wrap the device still holds the old copy; the copy is renamed over it, so the
         // open file is never rewritten underneath.
-        const QString song = list->item(index)->text();
+        const QString song = list->entry(index);
         QString why;
         const bool copied = ContinuousAccess::nextCopy(frm).take(song, copy) ||
                             copyFileWithin(song, copy, copyWaitMs, &why);
@@ -132,7 +132,7 @@ void prepareNextCopy(TfrmMusik& frm) {
     const ListBox* list = frm.AktiveListe;
     const std::vector<int> order =
         list ? advanceOrder(frm.SongIndex, list->count()) : std::vector<int>();
-    if (!order.empty()) ContinuousAccess::nextCopy(frm).prepare(list->item(order.front())->text());
+    if (!order.empty()) ContinuousAccess::nextCopy(frm).prepare(list->entry(order.front()));
 }
 
 int nearestRow(const QStringList& entries, const QString& song, int guess) {

@@ -25,7 +25,7 @@ bool openSelected(TfrmMusik& frm, ListBox* list) {
     ContinuousAccess::reportedUnplayable(frm).clear();
     ContinuousAccess::failedInARow(frm) = 0;
     frm.SongIndex = selected;
-    frm.MediaPlayer2->FileName = list->item(selected)->text();
+    frm.MediaPlayer2->FileName = list->entry(selected);
     frm.MediaPlayer2->SourceName = frm.MediaPlayer2->FileName;
     frm.MediaPlayer2->SourceCaption = listCaption(frm, list);
     frm.SongIndex = frm.SongIndex + 1;
@@ -132,8 +132,8 @@ void playSelectedAtOnce(TfrmMusik& frm, int which) {
     // A song whose file is gone is told and leaves what plays playing.
     ListBox* list = lists[which].list;
     const int selected = list->selectedIndex();
-    if (selected >= 0 && fileIsGone(list->item(selected)->text()))
-        return tellMissing(frm, list, list->item(selected)->text());
+    if (selected >= 0 && fileIsGone(list->entry(selected)))
+        return tellMissing(frm, list, list->entry(selected));
     if (frm.AutoWeiter) frm.MediaPlayer2->Stop();
     for (const ContinuousList& l : lists) {
         l.play->setEnabled(true);

@@ -52,7 +52,7 @@ void MissingFiles::lookUp() {
         const ListBox* list = row.list.in(frm);
         // Only full paths name files; the hint line of a new list names none.
         for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->text().startsWith('/')) paths.insert(list->item(i)->text());
+            if (list->entry(i).startsWith('/')) paths.insert(list->entry(i));
     }
     const int look = ++generation;
     QThreadPool::globalInstance()->start([paths, look, self = QPointer<MissingFiles>(this)] {
@@ -83,7 +83,7 @@ void MissingFiles::apply(const QSet<QString>& looked, const QSet<QString>& missi
     for (const ListRow& row : listRows) {
         ListBox* list = row.list.in(frm);
         for (int i = 0; i < list->count(); ++i) {
-            const QString entry = list->item(i)->text();
+            const QString entry = list->entry(i);
             if (!looked.contains(entry)) continue; // came after the look
             note(entry, list->isMissing(entry));
             list->setMissing(entry, missing.contains(entry));

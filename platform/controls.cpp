@@ -4,12 +4,15 @@
 
 #include "platform/pathbytes.h"
 
+#include <QAbstractListModel>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QToolTip>
+
+#include <algorithm>
 
 Panel::Panel(QWidget* parent) : QFrame(parent) {
     setAutoFillBackground(true);
@@ -108,6 +111,47 @@ bool FileDialog::Execute() {
     return true;
 }
 
+// The list's entries as one list of texts.
+class EntryModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(rows.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
+        return role == Qt::DisplayRole || role == Qt::EditRole ? QVariant(rows.at(index.row()))
+                                                               : QVariant();
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+    }
+
+    void insert(int at, const QStringList& texts) {
+        beginInsertRows({}, at, at + int(texts.size()) - 1);
+        // Into an empty list the caller's texts are shared, not copied.
+        rows = rows.isEmpty() ? texts : rows.mid(0, at) + texts + rows.mid(at);
+        endInsertRows();
+    }
+    void remove(int at) {
+        beginRemoveRows({}, at, at);
+        rows.removeAt(at);
+        endRemoveRows();
+    }
+    void set(int at, const QString& text) {
+        rows[at] = text;
+        emit dataChanged(index(at), index(at));
+    }
+    void clear() {
+        beginResetModel();
+        rows.clear();
+        endResetModel();
+    }
+
+    QStringList rows;
+};
+
 namespace {
 // Shows each entry as the list says (readably by default: kept bytes as characters, a huge
 // line shortened). The entry itself stays as it was, so lists are written back unchanged; only
@@ -141,7 +185,8 @@ private:
 };
 } // namespace
 
-ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
+ListBox::ListBox(QWidget* parent) : QListView(parent), rows(new EntryModel(this)) {
+    setModel(rows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     setDragEnabled(false);
@@ -167,12 +212,12 @@ bool ListBox::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
         const int row = itemAtPos(help->pos());
-        if (row >= 0 && isMissing(item(row)->text())) {
+        if (row >= 0 && isMissing(entry(row))) {
             QToolTip::showText(help->globalPos(), QString::fromUtf8(missingFileHint), viewport());
             return true;
         }
     }
-    return QListWidget::viewportEvent(event);
+    return QListView::viewportEvent(event);
 }
 
 void ListBox::setShownText(std::function<QString(const QString&)> text) {
@@ -181,8 +226,7 @@ void ListBox::setShownText(std::function<QString(const QString&)> text) {
 }
 
 QString ListBox::shownText(int index) const {
-    const QListWidgetItem* it = item(index);
-    return it ? shownTextOf(it->text()) : QString();
+    return index >= 0 && index < count() ? shownTextOf(entry(index)) : QString();
 }
 
 QString ListBox::shownTextOf(const QString& entry) const {
@@ -197,34 +241,57 @@ void ListBox::setSoundingIndex(int index) {
 
 int ListBox::itemAtPos(const QPoint& pos) const {
     if (!viewport()->rect().contains(pos)) return -1;
-    QListWidgetItem* item = itemAt(pos);
-    return item ? row(item) : -1;
+    return indexAt(pos).row();
 }
 
 int ListBox::selectedIndex() const {
-    const QList<QListWidgetItem*> items = selectedItems();
-    return items.isEmpty() ? -1 : row(items.first());
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
 }
 
 void ListBox::selectIndex(int index) {
-    QListWidgetItem* it = item(index);
-    if (!it) return;
-    setCurrentItem(it, QItemSelectionModel::ClearAndSelect);
-    scrollToItem(it);
+    if (index < 0 || index >= count()) return;
+    const QModelIndex at = rows->index(index);
+    selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect);
+    scrollTo(at);
+}
+
+int ListBox::count() const {
+    return int(rows->rows.size());
+}
+
+QString ListBox::entry(int index) const {
+    return rows->rows.value(index);
+}
+
+void ListBox::setEntry(int index, const QString& text) {
+    if (index >= 0 && index < count()) rows->set(index, text);
+}
+
+void ListBox::insertEntries(int index, const QStringList& texts) {
+    if (!texts.isEmpty()) rows->insert(std::clamp(index, 0, count()), texts);
+}
+
+void ListBox::removeEntry(int index) {
+    if (index >= 0 && index < count()) rows->remove(index);
+}
+
+void ListBox::clear() {
+    rows->clear();
+}
+
+QRect ListBox::entryRect(int index) const {
+    return visualRect(rows->index(index));
 }
 
 QStringList ListBox::entries() const {
-    QStringList result;
-    result.reserve(count());
-    for (int i = 0; i < count(); ++i)
-        result << item(i)->text();
-    return result;
+    return rows->rows;
 }
 
 void ListBox::setEntries(const QStringList& entries) {
     setUpdatesEnabled(false);
     clear();
-    addItems(entries);
+    insertEntries(0, entries);
     setUpdatesEnabled(true);
 }
 
@@ -250,7 +317,7 @@ QPointer<ListBox> pressedList;
 void ListBox::mousePressEvent(QMouseEvent* event) {
     pressedOnEntry = itemAtPos(event->position().toPoint()) >= 0;
     if (pressedOnEntry)
-        QListWidget::mousePressEvent(event);
+        QListView::mousePressEvent(event);
     else
         setFocus(Qt::MouseFocusReason);
     if (event->button() == Qt::LeftButton) {
@@ -262,7 +329,7 @@ void ListBox::mousePressEvent(QMouseEvent* event) {
 
 void ListBox::mouseMoveEvent(QMouseEvent* event) {
     if (!pressedList || !(event->buttons() & Qt::LeftButton)) {
-        QListWidget::mouseMoveEvent(event);
+        QListView::mouseMoveEvent(event);
         return;
     }
     pressedList->dragTo(event->globalPosition().toPoint());
@@ -285,7 +352,7 @@ void ListBox::mouseReleaseEvent(QMouseEvent* event) {
     ListBox* source = event->button() == Qt::LeftButton ? pressedList.data() : nullptr;
     if (source) pressedList = nullptr;
     if (!source || !source->dragging) {
-        if (pressedOnEntry) QListWidget::mouseReleaseEvent(event);
+        if (pressedOnEntry) QListView::mouseReleaseEvent(event);
         return;
     }
     // Not the view's own release: it would apply a selection deferred from the press at the
@@ -305,7 +372,7 @@ void ListBox::dropAt(const QPoint& global) {
 }
 
 void ListBox::mouseDoubleClickEvent(QMouseEvent* event) {
-    QListWidget::mouseDoubleClickEvent(event);
+    QListView::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton && itemAtPos(event->position().toPoint()) >= 0)
         emit doubleClicked();
 }

@@ -7,7 +7,7 @@
 #include <QFileDialog>
 #include <QFrame>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QProgressBar>
 #include <QSet>
 
@@ -91,10 +91,28 @@ private:
 
 // A list of single selection that raises the drag events from its own mouse handling, so
 // that a drag can be driven with plain mouse events.
-class ListBox : public QListWidget {
+class EntryModel;
+
+class ListBox : public QListView {
     Q_OBJECT
 public:
     explicit ListBox(QWidget* parent = nullptr);
+
+    // The entries are the lines of a list file, held as one list of texts: ten thousand of them
+    // are taken up at once, not item by item. Each change tells the model's observers as a list
+    // widget would: a reset, then the inserted, removed or changed rows.
+    int count() const;
+    // The entry at `index`; empty outside the list.
+    QString entry(int index) const;
+    void setEntry(int index, const QString& text);
+    void addEntry(const QString& text) { insertEntries(count(), {text}); }
+    void addEntries(const QStringList& texts) { insertEntries(count(), texts); }
+    void insertEntry(int index, const QString& text) { insertEntries(index, {text}); }
+    void insertEntries(int index, const QStringList& texts);
+    void removeEntry(int index);
+    void clear();
+    // Where the entry at `index` is drawn, in viewport coordinates.
+    QRect entryRect(int index) const;
 
     // Entry under a point in viewport coordinates; -1 when there is none.
     int itemAtPos(const QPoint& pos) const;
@@ -141,6 +159,7 @@ private:
     // The release of a drag: drag-over, then the drop when the list under the point accepts.
     void dropAt(const QPoint& global);
 
+    EntryModel* rows;
     QPoint pressPos; // global
     bool dragging = false;
     bool pressedOnEntry = false;

@@ -16,20 +16,18 @@ void dragOver(const Playlist& p, QObject* source, const QPoint& pos, bool& accep
 namespace {
 void copyFromOther(TfrmMusik& frm, const Playlist& p, int at) {
     if (frm.DragIndex < 0 || frm.DragIndex >= p.other->count()) return;
-    const QString text = p.other->item(frm.DragIndex)->text();
+    const QString text = p.other->entry(frm.DragIndex);
     if (at < 0) at = p.list->count();
-    p.list->insertItem(at, text);
+    p.list->insertEntry(at, text);
     p.list->selectIndex(at);
 }
 
 void exchange(TfrmMusik& frm, const Playlist& p, int at) {
     const int target = at >= 0 ? at : p.list->count() - 1;
     if (frm.DragIndex < 0 || frm.DragIndex >= p.list->count() || frm.DragIndex == target) return;
-    QListWidgetItem* dragged = p.list->item(frm.DragIndex);
-    QListWidgetItem* other = p.list->item(target);
-    const QString text = dragged->text();
-    dragged->setText(other->text());
-    other->setText(text);
+    const QString dragged = p.list->entry(frm.DragIndex);
+    p.list->setEntry(frm.DragIndex, p.list->entry(target));
+    p.list->setEntry(target, dragged);
     p.list->selectIndex(target);
 }
 } // namespace

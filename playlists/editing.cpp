@@ -14,7 +14,7 @@ void chooseSongs(TfrmMusik& frm, const Playlist& p, bool append) {
         (hasLineBreak(file) ? refused : chosen) << file;
     if (chosen.isEmpty()) throw Exception(lineBreakRefusal(refused));
     if (append)
-        p.list->addItems(chosen);
+        p.list->addEntries(chosen);
     else
         p.list->setEntries(chosen);
     p.countLabel->setText(frm.SpielZeit1(p.list->count()));
@@ -26,7 +26,7 @@ void chooseSongs(TfrmMusik& frm, const Playlist& p, bool append) {
 void deleteSong(TfrmMusik& frm, const Playlist& p) {
     // No question: the operator removes songs one after another during a show.
     if (const int selected = p.list->selectedIndex(); selected >= 0)
-        delete p.list->takeItem(selected);
+        p.list->removeEntry(selected);
     p.countLabel->setText(frm.SpielZeit1(p.list->count()));
     if (p.list->count() > 0) p.list->selectIndex(0);
     writeWorkingFile(p);

@@ -24,7 +24,6 @@ Playlist backgroundList(TfrmMusik& frm);
 Playlist breakList(TfrmMusik& frm);
 
 // Files (saveload.cpp).
-void restoreList(TfrmMusik& frm, const Playlist& p);
 void saveListAs(TfrmMusik& frm, const Playlist& p);
 void loadList(TfrmMusik& frm, const Playlist& p);
 // Points the path field at the working file and writes the list there.

@@ -8,6 +8,9 @@
 #include "playlists/listfile.h"
 #include "playlists/playlist.h"
 
+#include <future>
+#include <optional>
+
 namespace {
 Playlist playlistOf(TfrmMusik& frm, const ListRow& row, const ListRow& other) {
     return {row.list.in(frm),      row.count.in(frm), row.musicDialog.in(frm),
@@ -28,13 +31,20 @@ void writeWorkingFile(const Playlist& p) {
     writeListFile(*p.pathField, p.list->entries());
 }
 
-void restoreList(TfrmMusik& frm, const Playlist& p) {
-    // Only a missing file keeps the list as designed; a folder or a pipe there is refused.
-    if (!pathExists(*p.pathField)) return;
-    p.list->setEntries(readListFile(*p.pathField));
+namespace {
+// A list's file at start: nothing where it is missing (the list stays as designed); a folder or
+// a pipe there is refused. Any thread.
+std::optional<QStringList> readAtStart(const QString& path) {
+    if (!pathExists(path)) return std::nullopt;
+    return readListFile(path);
+}
+
+void restoreList(TfrmMusik& frm, const Playlist& p, const QStringList& entries) {
+    p.list->setEntries(entries);
     p.countLabel->setText(frm.SpielZeit1(p.list->count()));
     if (p.list->count() > 0) p.list->selectIndex(0);
 }
+} // namespace
 
 void saveListAs(TfrmMusik& frm, const Playlist& p) {
     if (!frm.SaveDialog1->Execute()) return;
@@ -50,11 +60,18 @@ void loadList(TfrmMusik& frm, const Playlist& p) {
 }
 
 void TfrmMusik::restoreLists() {
+    const Playlist lists[] = {backgroundList(*this), breakList(*this)};
+    // The second file is read on a thread of its own while the first is read here: a start with
+    // two long lists waits for the longer one only.
+    std::future<std::optional<QStringList>> second =
+        std::async(std::launch::async, readAtStart, *lists[1].pathField);
     // A list file that cannot be read is shown, and the window still opens: the operator
     // must not stand without a player because of one list.
-    for (const Playlist& p : {backgroundList(*this), breakList(*this)}) {
+    for (int i = 0; i < 2; ++i) {
         try {
-            restoreList(*this, p);
+            const std::optional<QStringList> entries =
+                i == 0 ? readAtStart(*lists[0].pathField) : second.get();
+            if (entries) restoreList(*this, lists[i], *entries);
         } catch (const Exception& e) {
             Application::ShowException(e);
         }

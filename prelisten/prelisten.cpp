@@ -93,7 +93,7 @@ Prelisten::Prelisten(TfrmMusik& window)
         listStop[i]->setObjectName(QString::fromLatin1("VorhoerenStoppen%1").arg(i + 1));
         connect(listStart[i], &QAction::triggered, this, [this, list] {
             const int index = list->selectedIndex();
-            if (index >= 0) start(list->item(index)->text());
+            if (index >= 0) start(list->entry(index));
         });
         connect(listStop[i], &QAction::triggered, this, &Prelisten::stop);
         connect(listRows[i].menu.in(frm), &QMenu::aboutToShow, this, [this, list, i] {
@@ -169,7 +169,7 @@ void Prelisten::showMenus(bool on) {
 
 QString Prelisten::selectedSong() const {
     const int index = lastList->selectedIndex();
-    return index >= 0 ? lastList->item(index)->text() : QString();
+    return index >= 0 ? lastList->entry(index) : QString();
 }
 
 void Prelisten::toggle(const QString& path) {

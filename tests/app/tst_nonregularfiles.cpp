@@ -24,7 +24,7 @@ qint64 largestFile(const QString& folder) {
 
 QString shownText(ListBox* list, int row) {
     auto* delegate = static_cast<QStyledItemDelegate*>(list->itemDelegate());
-    return delegate->displayText(list->item(row)->text(), QLocale());
+    return delegate->displayText(list->entry(row), QLocale());
 }
 } // namespace
 

@@ -12,7 +12,7 @@
 namespace {
 QString shownText(ListBox* list, int row) {
     auto* delegate = static_cast<QStyledItemDelegate*>(list->itemDelegate());
-    return delegate->displayText(list->item(row)->text(), QLocale());
+    return delegate->displayText(list->entry(row), QLocale());
 }
 
 enum class Chooser { Slot, ListAppend };

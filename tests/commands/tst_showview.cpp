@@ -31,7 +31,7 @@ QString expectedLine(const QString& next, bool startsAgain) {
 
 void clickItem(ListBox* list, int index) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(list->item(index)).center());
+                      list->entryRect(index).center());
 }
 } // namespace
 

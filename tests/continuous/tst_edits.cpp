@@ -23,8 +23,8 @@ void loadNextListFrom(const QString& file) {
 }
 
 void dragItem(ListBox* list, int from, int to) {
-    const QPoint a = list->visualItemRect(list->item(from)).center();
-    const QPoint b = list->visualItemRect(list->item(to)).center();
+    const QPoint a = list->entryRect(from).center();
+    const QPoint b = list->entryRect(to).center();
     QTest::mousePress(list->viewport(), Qt::LeftButton, {}, a);
     QTest::mouseMove(list->viewport(), a + QPoint(0, 3));
     QTest::mouseMove(list->viewport(), b);
@@ -94,7 +94,7 @@ void TestEdits::editTakesEffectAtTheNextAdvance() {
     // Nothing of this happens before the song ends: it plays on, and SongIndex stays.
     QCOMPARE(frm.SongIndex, 1);
     QCOMPARE(notices.count(), 0);
-    const QString next = frm.ListBox1->item(1)->text();
+    const QString next = frm.ListBox1->entry(1);
     if (edit != ListEdit::Shuffle) QVERIFY(next != songs[1]);
     const double expected = frequencies[songs.indexOf(next)];
 

@@ -364,7 +364,7 @@ void TestStates::clickBelowTheLastSong() {
     if (before == Player::Stopped && !doubleClick) {
         clickButton(target.play);
         VERIFY_STATE(frm, which == 0 ? Player::Background : Player::Break);
-        QCOMPARE(frm.MediaPlayer2->SourceName, target.list->item(selected)->text());
+        QCOMPARE(frm.MediaPlayer2->SourceName, target.list->entry(selected));
     }
 }
 

@@ -18,7 +18,7 @@ constexpr double backgroundOnset = 0.1, singleOnset = 0.2;
 
 void doubleClickItem(ListBox* list, int index) {
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
-                       list->visualItemRect(list->item(index)).center());
+                       list->entryRect(index).center());
 }
 
 // Frames of the recording where the tone at `frequency` sounds steadily.

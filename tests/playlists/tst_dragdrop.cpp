@@ -16,7 +16,7 @@ QByteArray crlf(const QStringList& entries) {
 // The centre of an entry, or a point below the last entry when `index` is -1.
 QPoint pointOf(ListBox* list, int index) {
     if (index < 0) return {20, list->viewport()->height() - 4};
-    return list->visualItemRect(list->item(index)).center();
+    return list->entryRect(index).center();
 }
 
 // Presses on `from` at `start`, moves past the drag distance, over to `to` at `end`, and
@@ -174,7 +174,7 @@ void TestDragDrop::acceptsOnlyListBoxes() {
     ProgramFolder folder;
     TfrmMusik frm;
     QPushButton button;
-    QListWidget plainList;
+    QListView plainList;
     bool accept = true;
     for (ListBox* target : {frm.ListBox1, frm.ListBox2}) {
         for (QObject* source : std::initializer_list<QObject*>{frm.ListBox1, frm.ListBox2}) {

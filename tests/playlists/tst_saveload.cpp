@@ -162,7 +162,7 @@ void TestSaveLoad::savesAs() {
     folder.write(folder.file("listen/alt.lst"), "/alt/1.mp3\r\n/alt/2.mp3\r\n/alt/3.mp3\r\n");
     TfrmMusik frm;
     const ListView v = background ? backgroundView(frm) : breakView(frm);
-    v.list->addItems({"/m/a.mp3", "", "/m/b.mp3"});
+    v.list->addEntries({"/m/a.mp3", "", "/m/b.mp3"});
     v.list->selectIndex(2);
 
     typeIntoNextFileDialog(folder.file("listen"), {typed});
@@ -218,7 +218,7 @@ void TestSaveLoad::loadsTheWorkingFileItself() {
     folder.write("pausen.ls", "/p/x.mp3\n/p/y.mp3\n");
     writeListSettings(folder, QString(), folder.file("pausen.ls"));
     TfrmMusik frm;
-    frm.ListBox2->addItem("/p/z.mp3"); // a drop not yet written
+    frm.ListBox2->addEntry("/p/z.mp3"); // a drop not yet written
     typeIntoNextFileDialog(folder.path(), {"pausen.ls"});
     clickMenuItem(frm.Listeladen2);
     QCOMPARE(frm.ListBox2->entries(), QStringList({"/p/x.mp3", "/p/y.mp3"}));
@@ -244,7 +244,7 @@ void TestSaveLoad::cancelChangesNothing() {
     writeListSettings(folder, folder.file("hintergrund.ls"), folder.file("pausen.ls"));
     TfrmMusik frm;
     const ListView v = background ? backgroundView(frm) : breakView(frm);
-    v.list->addItem("/neu.mp3");
+    v.list->addEntry("/neu.mp3");
     // The journal of the show is written on its own thread whenever it likes; it is no list file.
     const auto listed = [&folder] {
         QStringList names = QDir(folder.path()).entryList(QDir::Files);

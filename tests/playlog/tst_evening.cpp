@@ -22,7 +22,7 @@
 namespace {
 void doubleClickItem(ListBox* list, int index) {
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
-                       list->visualItemRect(list->item(index)).center());
+                       list->entryRect(index).center());
 }
 
 // Settings naming the two slots used here and both working lists.

@@ -258,7 +258,7 @@ void TestResume::killedProgramResumesWhereItBrokeOff() {
     // The list that played, its song selected, nothing playing, the banner saying so.
     QVERIFY(weiter && weiter->isVisible());
     ListBox* box = list == 0 ? frm.ListBox1 : frm.ListBox2;
-    const QString offered = box->item(box->selectedIndex())->text();
+    const QString offered = box->entry(box->selectedIndex());
     QVERIFY2(songs.contains(QFileInfo(offered).fileName()), qPrintable(offered));
     auto* text = frm.findChild<QLabel*>("lblNachAbsturz");
     QVERIFY(
