@@ -10,6 +10,8 @@
 #include <QEvent>
 #include <QTimer>
 
+#include <thread>
+
 namespace {
 // A window just shown paints first: it loads Qt's image plugins, which would otherwise wait for
 // the system's loader while SDL's or FFmpeg's libraries hold it; so would every thread the
@@ -40,23 +42,25 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show && watched == &frm) {
             frm.removeEventFilter(this);
-            QTimer::singleShot(afterShowMs, this, [this] {
-                preloadSdl();
-                preloadSndfile();
-                judgeAll();
-            });
+            QTimer::singleShot(afterShowMs, this, [this] { loadAll(); });
         }
         return false;
     }
 
 private:
-    void judgeAll() {
+    // One thread loads them all, one after the other: a thread started while another one loads
+    // a library waits until it is done, so the window starts no second one now.
+    void loadAll() {
         QStringList files;
         for (const SlotRow& row : slotRows)
             if (!(frm.*row.fileName).isEmpty()) files << frm.*row.fileName;
         for (const ListRow& row : listRows)
             files << row.list.in(frm)->entries();
-        preloadFfmpegFor(files);
+        std::thread([files] {
+            sdl();
+            sndfile();
+            preloadFfmpegFor(files);
+        }).detach();
         judging = true;
     }
 

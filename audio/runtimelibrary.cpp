@@ -5,8 +5,6 @@
 
 #include <QElapsedTimer>
 
-#include <thread>
-
 RuntimeLibrary::RuntimeLibrary(const QString& file, int version, const char* shown,
                                Resolve resolve)
     : library(file, version), shown(shown), resolve(std::move(resolve)) {
@@ -27,9 +25,4 @@ bool RuntimeLibrary::load() {
         qCInfo(lcAudio).noquote() << shown << "geladen in" << clock.elapsed() << "ms";
     });
     return loaded;
-}
-
-void RuntimeLibrary::preload() {
-    if (preloading.test_and_set()) return;
-    std::thread([this] { load(); }).detach();
 }

@@ -1,12 +1,11 @@
-// A shared library loaded at run time, at its first use or beside the shown window, with a table
-// of the functions the program calls from it: a start never pays for it and the libraries it
-// brings.
+// A shared library loaded at run time, at its first use, with a table of the functions the
+// program calls from it: a start never pays for it and the libraries it brings. While one loads,
+// the system's loader is busy: a thread started meanwhile, on any thread, waits for it.
 #pragma once
 
 #include <QLibrary>
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -22,9 +21,6 @@ public:
     // call in the audio callback) and fills the table, on the first call only; whether both
     // succeeded. Logs how long it took, or why not. Any thread.
     bool load();
-    // load() on a thread of its own unless that was started; returns at once. While it loads,
-    // the system's loader is busy: a thread started meanwhile waits for it. Any thread.
-    void preload();
     // Why it could not be loaded, in the system's words; empty once it was. After load().
     QString why() const { return reason; }
 
@@ -33,7 +29,6 @@ private:
     const char* shown;
     Resolve resolve;
     std::once_flag once;
-    std::atomic_flag preloading;
     bool loaded = false;
     QString reason;
 };

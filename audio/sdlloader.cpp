@@ -28,10 +28,6 @@ const SdlApi* sdl() {
     return library().load() ? &table : nullptr;
 }
 
-void preloadSdl() {
-    library().preload();
-}
-
 QString sdlError() {
     if (const SdlApi* api = sdl()) return QString::fromUtf8(api->SDL_GetError());
     return QString::fromUtf8("die Audiobibliothek SDL fehlt (%1)").arg(library().why());

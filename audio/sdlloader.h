@@ -37,9 +37,5 @@ struct SdlApi {
 // the library cannot be loaded; the reason is logged once. Any thread.
 const SdlApi* sdl();
 
-// Loads the library on a thread of its own unless that was done; returns at once. While it
-// loads, the system's loader is busy: a thread started meanwhile waits for it. Any thread.
-void preloadSdl();
-
 // SDL's last error, or the German reason why it could not be loaded. Any thread.
 QString sdlError();

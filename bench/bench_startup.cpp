@@ -2,6 +2,7 @@
 // runs, once with no settings and once with two restored 10,000-entry lists; and the first M4A
 // played after a start, while FFmpeg loads beside the window for the slot that holds it.
 #include "app/musik.h"
+#include "eventloop.h"
 #include "measure.h"
 #include "platform/application.h"
 #include "startchild.h"
@@ -65,7 +66,8 @@ int runFirstClickChild(int argc, char** argv, const QString& folder, const QStri
         lastTick = now;
     });
     tick.start(1);
-    QTest::qWait(int(std::max<qint64>(0, clickAfterShowMs - clock.elapsed())));
+    // The loop itself, not QTest::qWait, which sleeps 10 ms between its turns.
+    runUntil([] { return false; }, int(std::max<qint64>(0, clickAfterShowMs - clock.elapsed())));
     tick.stop();
 
     const double sound = clickToSoundMs(rec, frm.btnPlaySieger);

@@ -26,7 +26,3 @@ RuntimeLibrary& library() {
 const SndfileApi* sndfile() {
     return library().load() ? &table : nullptr;
 }
-
-void preloadSndfile() {
-    library().preload();
-}

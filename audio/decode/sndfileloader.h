@@ -23,6 +23,3 @@ struct SndfileApi {
 // The functions, loaded by the first call (a few milliseconds): off the GUI thread. Null when
 // the library cannot be loaded; the reason is logged once. Any thread.
 const SndfileApi* sndfile();
-
-// Loads the library on a thread of its own unless that was done; returns at once. Any thread.
-void preloadSndfile();
