@@ -13,6 +13,11 @@
 #include <utility>
 #include <vector>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 namespace {
 struct Worker {
     std::mutex mutex;
@@ -56,6 +61,11 @@ Idle& idle() {
 }
 
 void Worker::run(const std::shared_ptr<Worker>& self) {
+#ifdef __linux__
+    // Its caller waits: where the system grants it, the worker goes before the machine's other
+    // work, as the players' decoder threads do, so that a wait ends when the job does.
+    setpriority(PRIO_PROCESS, gettid(), -10);
+#endif
     std::unique_lock lock(mutex);
     for (;;) {
         wake.wait(lock, [this] { return job != nullptr; });
