@@ -5,8 +5,7 @@
 
 #include <QElapsedTimer>
 
-RuntimeLibrary::RuntimeLibrary(const QString& file, int version, const char* shown,
-                               Resolve resolve)
+RuntimeLibrary::RuntimeLibrary(const QString& file, int version, const char* shown, Resolve resolve)
     : library(file, version), shown(shown), resolve(std::move(resolve)) {
     library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
 }

@@ -115,8 +115,8 @@ int main(int argc, char** argv) {
     const double plainMs = medianStartMs(folder);
     // Each start ends cleanly and so clears the journal.
     const QByteArray journal = encodeJournal(last);
-    const double resumeMs = medianStartMs(
-        folder, [&] { writeFile(folder + "/" + ShowJournal::fileName, journal); });
+    const double resumeMs =
+        medianStartMs(folder, [&] { writeFile(folder + "/" + ShowJournal::fileName, journal); });
     std::printf("RESULT resume_start_ms_median %.1f ms process start to window shown with a "
                 "journal to continue, two 10,000-entry lists (the same start without one: "
                 "%.1f ms)\n",

@@ -138,8 +138,12 @@ int main(int argc, char** argv) {
     ini.close();
     const double listsMs = medianStartMs(folder);
 
-    std::printf("RESULT startup_ms_median %.1f ms process start to window shown, no settings\n",
-                freshMs);
+    QTemporaryDir bare;
+    const double bareMs = medianStartMs(bare.path(), {}, "barewindow");
+    std::printf("RESULT startup_ms_median %.1f ms process start to window shown, no settings "
+                "(a window of Qt alone, the same size, with one group box and one button: "
+                "%.1f ms)\n",
+                freshMs, bareMs);
     std::printf("RESULT startup_ms_median_two_10k_lists %.1f ms the same with two restored "
                 "10,000-entry lists\n",
                 listsMs);

@@ -1,9 +1,9 @@
 // The start-up benchmarks' child: the window shown as the player shows it, on the program folder
 // given, then the clock printed once it is on screen. Built from the player's libraries alone,
 // so that it loads what the player loads and nothing of the tests'.
+#include "startchild.h"
 #include "app/musik.h"
 #include "platform/application.h"
-#include "startchild.h"
 
 #include <QWindow>
 

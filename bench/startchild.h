@@ -22,9 +22,11 @@ inline int64_t monotonicNs() {
 }
 
 // Process start to window shown over five starts on `folder`, the median in ms, -1 when a start
-// failed; `beforeEach` prepares the folder for each one.
-inline double medianStartMs(const QString& folder, const std::function<void()>& beforeEach = {}) {
-    const QString child = QCoreApplication::applicationDirPath() + "/startchild";
+// failed; `beforeEach` prepares the folder for each one. `program` is the child beside the
+// benchmarks.
+inline double medianStartMs(const QString& folder, const std::function<void()>& beforeEach = {},
+                            const QString& program = "startchild") {
+    const QString child = QCoreApplication::applicationDirPath() + "/" + program;
     std::vector<double> runs;
     for (int i = 0; i < 5; ++i) {
         if (beforeEach) beforeEach();

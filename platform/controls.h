@@ -89,10 +89,10 @@ private:
     QStringList files;
 };
 
-// A list of single selection that raises the drag events from its own mouse handling, so
-// that a drag can be driven with plain mouse events.
 class EntryModel;
 
+// A list of single selection that raises the drag events from its own mouse handling, so
+// that a drag can be driven with plain mouse events.
 class ListBox : public QListView {
     Q_OBJECT
 public:

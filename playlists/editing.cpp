@@ -25,8 +25,7 @@ void chooseSongs(TfrmMusik& frm, const Playlist& p, bool append) {
 
 void deleteSong(TfrmMusik& frm, const Playlist& p) {
     // No question: the operator removes songs one after another during a show.
-    if (const int selected = p.list->selectedIndex(); selected >= 0)
-        p.list->removeEntry(selected);
+    if (const int selected = p.list->selectedIndex(); selected >= 0) p.list->removeEntry(selected);
     p.countLabel->setText(frm.SpielZeit1(p.list->count()));
     if (p.list->count() > 0) p.list->selectIndex(0);
     writeWorkingFile(p);

@@ -159,7 +159,7 @@ std::unique_ptr<SndfileDecoder> SndfileDecoder::open(const SndfileApi& sf, const
     if (info.channels > 2) {
         std::vector<int> positions(size_t(info.channels), 0);
         if (!sf.sf_command(d->file, SFC_GET_CHANNEL_MAP_INFO, positions.data(),
-                        int(positions.size() * sizeof(int))))
+                           int(positions.size() * sizeof(int))))
             positions = defaultPositions(info.channels, ogg);
         d->matrix = stereoMatrix(positions);
     }

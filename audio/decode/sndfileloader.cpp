@@ -6,19 +6,13 @@
 namespace {
 SndfileApi table; // filled once and never changed again, so readers need no lock
 
-// libsndfile.so.1 here, sndfile.dll on Windows.
+// libsndfile.so.1 here, sndfile.dll on Windows, where QLibrary leaves the version out.
 RuntimeLibrary& library() {
-    static RuntimeLibrary sndfile(
-#ifdef Q_OS_WIN
-        QStringLiteral("sndfile"), -1,
-#else
-        QStringLiteral("sndfile"), 1,
-#endif
-        "libsndfile", [](QLibrary& loaded) {
+    static RuntimeLibrary sndfile(QStringLiteral("sndfile"), 1, "libsndfile", [](QLibrary& loaded) {
 #define SNDFILE_RESOLVE(name) &&RUNTIME_RESOLVE(table, loaded, name)
-            return true SNDFILE_FUNCTIONS(SNDFILE_RESOLVE);
+        return true SNDFILE_FUNCTIONS(SNDFILE_RESOLVE);
 #undef SNDFILE_RESOLVE
-        });
+    });
     return sndfile;
 }
 } // namespace

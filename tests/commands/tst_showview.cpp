@@ -30,8 +30,7 @@ QString expectedLine(const QString& next, bool startsAgain) {
 }
 
 void clickItem(ListBox* list, int index) {
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->entryRect(index).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->entryRect(index).center());
 }
 } // namespace
 

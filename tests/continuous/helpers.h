@@ -18,8 +18,7 @@ inline void clickButton(QPushButton* button) {
 
 inline void doubleClickItem(ListBox* list, int index) {
     // Where the operator sees it: a huge entry reaches far beyond the list's right edge.
-    const QPoint at =
-        list->entryRect(index).intersected(list->viewport()->rect()).center();
+    const QPoint at = list->entryRect(index).intersected(list->viewport()->rect()).center();
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
 }
 

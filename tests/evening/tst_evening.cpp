@@ -17,8 +17,7 @@ constexpr double bg0 = 440, bg1 = 660, br0 = 1000, br1 = 1500, fanfare = 2200;
 constexpr double backgroundOnset = 0.1, singleOnset = 0.2;
 
 void doubleClickItem(ListBox* list, int index) {
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
-                       list->entryRect(index).center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->entryRect(index).center());
 }
 
 // Frames of the recording where the tone at `frequency` sounds steadily.

@@ -21,8 +21,7 @@
 
 namespace {
 void doubleClickItem(ListBox* list, int index) {
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
-                       list->entryRect(index).center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->entryRect(index).center());
 }
 
 // Settings naming the two slots used here and both working lists.
