@@ -7,9 +7,10 @@
 namespace {
 SdlApi table; // filled once and never changed again, so readers need no lock
 
-// libSDL2-2.0.so.0 here, SDL2.dll on Windows.
+// libSDL2-2.0.so.0 here, SDL2.dll on Windows. Never destroyed: a thread may still be loading it
+// while the program ends.
 RuntimeLibrary& library() {
-    static RuntimeLibrary sdl2(
+    static auto* sdl2 = new RuntimeLibrary(
 #ifdef Q_OS_WIN
         QStringLiteral("SDL2"), -1,
 #else
@@ -20,7 +21,7 @@ RuntimeLibrary& library() {
             return true SDL_FUNCTIONS(SDL_RESOLVE);
 #undef SDL_RESOLVE
         });
-    return sdl2;
+    return *sdl2;
 }
 } // namespace
 

@@ -25,9 +25,10 @@ struct Loader {
     std::atomic<const FfmpegApi*> ready{nullptr};
 };
 
+// Never destroyed: a thread may still be loading while the program ends.
 Loader& loader() {
-    static Loader instance;
-    return instance;
+    static auto* instance = new Loader;
+    return *instance;
 }
 
 // "avformat" and 59: libavformat.so.59 here, avformat-59.dll on Windows.

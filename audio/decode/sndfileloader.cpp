@@ -6,14 +6,16 @@
 namespace {
 SndfileApi table; // filled once and never changed again, so readers need no lock
 
-// libsndfile.so.1 here, sndfile.dll on Windows, where QLibrary leaves the version out.
+// libsndfile.so.1 here, sndfile.dll on Windows, where QLibrary leaves the version out. Never
+// destroyed: a thread may still be loading it while the program ends.
 RuntimeLibrary& library() {
-    static RuntimeLibrary sndfile(QStringLiteral("sndfile"), 1, "libsndfile", [](QLibrary& loaded) {
+    static auto* sndfile =
+        new RuntimeLibrary(QStringLiteral("sndfile"), 1, "libsndfile", [](QLibrary& loaded) {
 #define SNDFILE_RESOLVE(name) &&RUNTIME_RESOLVE(table, loaded, name)
-        return true SNDFILE_FUNCTIONS(SNDFILE_RESOLVE);
+            return true SNDFILE_FUNCTIONS(SNDFILE_RESOLVE);
 #undef SNDFILE_RESOLVE
-    });
-    return sndfile;
+        });
+    return *sndfile;
 }
 } // namespace
 
