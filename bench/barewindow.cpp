@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QPushButton>
-#include <QWindow>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -16,10 +15,5 @@ int main(int argc, char** argv) {
     group->setGeometry(8, 8, 297, 657);
     auto* button = new QPushButton(QStringLiteral("Play"), group);
     button->setGeometry(16, 96, 80, 26);
-    window.show();
-    while (!window.windowHandle() || !window.windowHandle()->isExposed())
-        QApplication::processEvents();
-    QApplication::processEvents();
-    std::printf("%lld\n", static_cast<long long>(monotonicNs()));
-    return 0;
+    return showAndPrintClock(window);
 }

@@ -5,17 +5,10 @@
 #include "app/musik.h"
 #include "platform/application.h"
 
-#include <QWindow>
-
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
     Application app(argc, argv);
     Application::setExeName(QString::fromLocal8Bit(argv[1]) + "/hufklang");
     TfrmMusik frm;
-    frm.show();
-    while (!frm.windowHandle() || !frm.windowHandle()->isExposed())
-        Application::ProcessMessages();
-    Application::ProcessMessages();
-    std::printf("%lld\n", static_cast<long long>(monotonicNs()));
-    return 0;
+    return showAndPrintClock(frm);
 }

@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QString>
+#include <QWidget>
+#include <QWindow>
 
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +21,17 @@ inline int64_t monotonicNs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// In a child: shows `window`, turns the event loop until it is on screen and once more, and
+// prints the clock.
+inline int showAndPrintClock(QWidget& window) {
+    window.show();
+    while (!window.windowHandle() || !window.windowHandle()->isExposed())
+        QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    std::printf("%lld\n", static_cast<long long>(monotonicNs()));
+    return 0;
 }
 
 // Process start to window shown over five starts on `folder`, the median in ms, -1 when a start
