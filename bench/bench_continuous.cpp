@@ -4,8 +4,8 @@
 #include "audio/mediaplayer.h"
 #include "bigsong.h"
 #include "measure.h"
+#include "recording.h"
 #include "support/audio_fixtures.h"
-#include "support/recorder.h"
 #include "support/testenv.h"
 
 #include <QFile>
@@ -32,10 +32,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     Recorder rec;
-    if (!rec.start()) {
-        std::fprintf(stderr, "parec records nothing\n");
-        return 1;
-    }
+    if (!startRecording(rec)) return 1;
     TfrmMusik frm;
     frm.TrackBarPlayer2->setValue(1000);
     frm.ListBox1->setEntries(songs);

@@ -9,9 +9,9 @@
 #include "measure.h"
 #include "platform/mci.h"
 #include "prelisten/prelisten.h"
+#include "recording.h"
 #include "support/audio_fixtures.h"
 #include "support/engine_support.h"
-#include "support/recorder.h"
 #include "support/testenv.h"
 
 #include <QElapsedTimer>
@@ -359,10 +359,7 @@ int main(int argc, char** argv) {
     if (wanted("idle")) idleCpu(); // before the recorder, whose stream the server serves
     if (wanted("cpu")) cpuAgainstMpg123();
     Recorder rec;
-    if (!rec.start()) {
-        std::fprintf(stderr, "parec records nothing\n");
-        return 1;
-    }
+    if (!startRecording(rec)) return 1;
     if (wanted("afteridle")) startAfterIdle(rec);
     if (wanted("hugesingle")) hugeSingle(rec);
     if (wanted("hugeadvances")) hugeAdvances(rec);

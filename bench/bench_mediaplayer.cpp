@@ -4,9 +4,9 @@
 #include "audio/mediaplayer.h"
 #include "measure.h"
 #include "platform/files.h"
+#include "recording.h"
 #include "support/audio_fixtures.h"
 #include "support/format_fixtures.h"
-#include "support/recorder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -244,10 +244,7 @@ int main(int argc, char** argv) {
     openTimes();
     cpuAgainstMpg123();
     Recorder rec;
-    if (!rec.start()) {
-        std::fprintf(stderr, "parec records nothing\n");
-        return 1;
-    }
+    if (!startRecording(rec)) return 1;
     startLatency(rec);
     advanceGap(rec);
     return 0;

@@ -6,9 +6,9 @@
 #include "audio/mediaplayer.h"
 #include "eventloop.h"
 #include "measure.h"
+#include "recording.h"
 #include "support/audio_fixtures.h"
 #include "support/oscsurface.h"
-#include "support/recorder.h"
 #include "support/testenv.h"
 
 #include <QEventLoop>
@@ -68,10 +68,7 @@ void flood(quint16 port, int count, int ms) {
 int main(int argc, char** argv) {
     Application app(argc, argv);
     Recorder rec;
-    if (!rec.start()) {
-        std::fprintf(stderr, "parec records nothing\n");
-        return 1;
-    }
+    if (!startRecording(rec)) return 1;
     ToneSpec spec;
     spec.frequency = 1000;
     spec.durationMs = 30000;

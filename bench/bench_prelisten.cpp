@@ -9,9 +9,9 @@
 #include "measure.h"
 #include "prelisten/prelisten.h"
 #include "prelisten/prelistenbar.h"
+#include "recording.h"
 #include "support/audio_fixtures.h"
 #include "support/engine_support.h"
-#include "support/recorder.h"
 #include "support/testenv.h"
 
 #include <QFile>
@@ -86,10 +86,7 @@ std::vector<double> jumps(Recorder& rec, Prelisten& pre, const QString& path, in
 int main(int argc, char** argv) {
     Application app(argc, argv);
     Recorder rec;
-    if (!rec.start()) {
-        std::fprintf(stderr, "parec records nothing\n");
-        return 1;
-    }
+    if (!startRecording(rec)) return 1;
     const QString headphones = MediaPlayer::defaultOutputDevice();
     ExtraSink arena("Halle");
     if (headphones.isEmpty() || !arena.loaded() ||

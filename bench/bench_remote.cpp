@@ -8,11 +8,11 @@
 #include "commands/commands.h"
 #include "eventloop.h"
 #include "measure.h"
+#include "recording.h"
 #include "remote/remotecontrol.h"
 #include "remote/remotekeys.h"
 #include "support/audio_fixtures.h"
 #include "support/chromium.h"
-#include "support/recorder.h"
 #include "support/remotepage.h"
 #include "support/testenv.h"
 
@@ -94,10 +94,7 @@ void badPage(quint16 port, int count) {
 int main(int argc, char** argv) {
     Application app(argc, argv);
     Recorder rec;
-    if (!rec.start()) {
-        std::fprintf(stderr, "parec records nothing\n");
-        return 1;
-    }
+    if (!startRecording(rec)) return 1;
     ToneSpec spec;
     spec.frequency = 1000;
     spec.durationMs = 30000;

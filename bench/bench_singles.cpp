@@ -4,8 +4,8 @@
 #include "app/musik.h"
 #include "audio/mediaplayer.h"
 #include "measure.h"
+#include "recording.h"
 #include "support/audio_fixtures.h"
-#include "support/recorder.h"
 #include "support/testenv.h"
 
 #include <QPushButton>
@@ -39,10 +39,7 @@ std::vector<double> latencies(Recorder& rec, const std::function<void()>& start,
 int main(int argc, char** argv) {
     Application app(argc, argv);
     Recorder rec;
-    if (!rec.start()) {
-        std::fprintf(stderr, "parec records nothing\n");
-        return 1;
-    }
+    if (!startRecording(rec)) return 1;
     ToneSpec spec;
     spec.frequency = 1000;
     spec.durationMs = 30000; // a jingle of half a minute, about 480 kB to copy
