@@ -2,6 +2,7 @@
 // main window, the message loop.
 #include "app/musik.h"
 #include "platform/application.h"
+#include "platform/filelimit.h"
 #include "platform/log.h"
 #include "platform/signals.h"
 #include "platform/singleinstance.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     Application app(argc, argv);
     // Before anything plays, so that no audio library's handler takes the signals.
     catchTerminationSignals();
+    raiseFileLimit();
     Application::loadGermanTranslations();
     startLogFile(Application::programFolder());
     SingleInstance instance(Application::programFolder());

@@ -5,10 +5,9 @@
 #include "platform/notice.h"
 #include "remote/pageserver.h"
 #include "remote/remotekeys.h"
+#include "remote/remotelimits.h"
 
 #include <QFile>
-#include <QUrl>
-#include <QWebSocket>
 
 #include <algorithm>
 
@@ -21,38 +20,24 @@ QByteArray pageBytes() {
     return file.readAll();
 }
 
-// An IPv4 address as such, also where the dual-stack socket gave it as ::ffff:a.b.c.d.
-QHostAddress plain(QHostAddress address) {
-    bool v4 = false;
-    const quint32 ipv4 = address.toIPv4Address(&v4);
-    return v4 ? QHostAddress(ipv4) : address;
-}
-
-QString peerText(const QWebSocket& socket) {
-    const QHostAddress address = plain(socket.peerAddress());
-    return address.protocol() == QAbstractSocket::IPv6Protocol
-               ? QString("[%1]:%2").arg(address.toString()).arg(socket.peerPort())
-               : QString("%1:%2").arg(address.toString()).arg(socket.peerPort());
-}
-
 // Compares in a time that does not tell how much of a guess was right.
-bool sameKey(const QString& given, const QString& stored) {
-    if (!isUsableKey(stored)) return false;
-    const QByteArray a = given.toLatin1(), b = stored.toLatin1();
+bool sameBytes(const QByteArray& a, const QByteArray& b) {
     unsigned diff = unsigned(a.size() ^ b.size());
     for (qsizetype i = 0; i < b.size(); ++i)
         diff |= unsigned(uchar(b[i]) ^ uchar(i < a.size() ? a[i] : 0));
     return diff == 0;
 }
 
-QString shortText(const QByteArray& text) {
-    return QString::fromLatin1(text.left(80));
+// Whether `proof` answers `challenge` under `key`.
+bool proves(const QByteArray& proof, const QByteArray& challenge, const QString& key) {
+    return isUsableKey(key) && sameBytes(proof, remoteProof(key, challenge));
 }
 } // namespace
 
 struct RemoteControl::Page {
-    std::unique_ptr<QWebSocket> socket;
+    quint64 id = 0;
     QString peer;
+    QByteArray challenge;
     bool greeted = false;
     bool closing = false;
     RemoteRole role = RemoteRole::View;
@@ -75,10 +60,14 @@ RemoteControl::RemoteControl(Commands& c, ShowView& v, QObject* parent)
     connect(&soon, &QTimer::timeout, this, &RemoteControl::pushAll);
     heartbeat.setInterval(heartbeatMs);
     connect(&heartbeat, &QTimer::timeout, this, &RemoteControl::look);
-    connect(server, &PageServer::socketArrived, this, &RemoteControl::arrived);
-    connect(server, &PageServer::refused, this, [this](const QString& why, const QHostAddress& a) {
-        logRefusal(QString::fromUtf8("Fernbedienung: Anfrage von %1 abgewiesen: %2")
-                       .arg(plain(a).toString(), why));
+    connect(server, &PageServer::socketOpened, this, &RemoteControl::opened);
+    connect(server, &PageServer::socketClosed, this, &RemoteControl::closed);
+    connect(server, &PageServer::messageArrived, this, [this](quint64 id, const RemoteParse& p) {
+        if (Page* page = find(id)) judge(*page, p);
+    });
+    connect(server, &PageServer::refused, this, [this](const QString& why, const QString& from) {
+        logRefusal(
+            QString::fromUtf8("Fernbedienung: Anfrage von %1 abgewiesen: %2").arg(from, why));
     });
     connect(&view, &ShowView::changed, this, &RemoteControl::schedulePush);
     connect(&commands, &Commands::volumeSet, this, &RemoteControl::schedulePush);
@@ -89,9 +78,8 @@ RemoteControl::RemoteControl(Commands& c, ShowView& v, QObject* parent)
 RemoteControl::~RemoteControl() {
     if (logCounted > 0)
         qCWarning(lcRemote).noquote() << logCounted << "weitere Meldungen der Fernbedienung";
-    // A socket tells of its end as it goes; the pages are no more there to hear it.
-    for (const auto& page : pages)
-        page->socket->disconnect(this);
+    // The server's last news of its sockets finds no pages to tell.
+    server->disconnect(this);
     pages.clear();
 }
 
@@ -116,7 +104,7 @@ void RemoteControl::apply(const Options& options) {
     if (keysChanged)
         for (const auto& page : pages)
             if (page->greeted &&
-                !sameKey(page->key, page->role == RemoteRole::Control ? keyControl : keyView))
+                page->key != (page->role == RemoteRole::Control ? keyControl : keyView))
                 closePage(*page, QString::fromUtf8("neu gekoppelt, der Schlüssel gilt nicht mehr"));
 
     // The same settings again retry a port that could not be opened before.
@@ -146,58 +134,51 @@ void RemoteControl::apply(const Options& options) {
     qCInfo(lcRemote).noquote() << "Fernbedienung empfängt auf Port" << appliedPort;
 }
 
-void RemoteControl::arrived() {
-    while (std::unique_ptr<QWebSocket> socket = server->nextSocket()) {
-        auto owned = std::make_unique<Page>();
-        Page& page = *owned;
-        QWebSocket* ws = socket.get();
-        page.socket = std::move(socket);
-        page.peer = peerText(*ws);
-        page.connectedMs = page.lastHeardMs = clock.elapsed();
-        ws->setMaxAllowedIncomingFrameSize(socketMaxBytes);
-        ws->setMaxAllowedIncomingMessageSize(socketMaxBytes);
-        connect(ws, &QWebSocket::textMessageReceived, this,
-                [this, &page](const QString& text) { take(page, text); });
-        connect(ws, &QWebSocket::binaryMessageReceived, this, [this, &page](const QByteArray&) {
-            judge(page, {std::nullopt, QString::fromUtf8("binäre Nachricht")});
-        });
-        connect(ws, &QWebSocket::disconnected, this, [this, &page] {
-            if (!page.closing) {
-                const auto code = page.socket->closeCode();
-                if (code != QWebSocketProtocol::CloseCodeNormal &&
-                    code != QWebSocketProtocol::CloseCodeGoingAway)
-                    logRefusal(QString::fromUtf8("Fernbedienung: Seite %1 getrennt: %2 %3")
-                                   .arg(page.peer)
-                                   .arg(int(code))
-                                   .arg(page.socket->closeReason()));
-                else
-                    qCInfo(lcRemote).noquote() << "Fernbedienung: Seite" << page.peer << "getrennt";
-                page.closing = true;
-            }
-            QTimer::singleShot(0, this, &RemoteControl::removeClosed);
-            tellCount();
-        });
-        pages.push_back(std::move(owned));
-        if (!heartbeat.isActive()) heartbeat.start();
-
-        const QNetworkRequest request = ws->request();
-        const QByteArray host = request.rawHeader("Host");
-        const QUrl url = request.url();
-        const int waiting = int(std::count_if(
-            pages.begin(), pages.end(), [](const auto& p) { return !p->greeted && !p->closing; }));
-        if (!server->isOurHost(host) ||
-            url.host().compare(PageServer::hostName(host), Qt::CaseInsensitive))
-            closePage(page, QString::fromUtf8("fremder Host „%1“").arg(shortText(host)));
-        else if (!PageServer::isOurOrigin(ws->origin().toLatin1(), host))
-            closePage(page, QString::fromUtf8("fremde Herkunft (Origin „%1“)")
-                                .arg(shortText(ws->origin().toLatin1())));
-        else if (waiting > maxWaiting)
-            closePage(page, QString::fromUtf8("zu viele Verbindungen ohne Schlüssel"));
+void RemoteControl::opened(quint64 id, const QString& peer, const QString& refusal) {
+    auto owned = std::make_unique<Page>();
+    Page& page = *owned;
+    page.id = id;
+    page.peer = peer;
+    page.connectedMs = page.lastHeardMs = clock.elapsed();
+    pages.push_back(std::move(owned));
+    if (!heartbeat.isActive()) heartbeat.start();
+    if (!refusal.isEmpty()) {
+        closePage(page, refusal);
+        return;
     }
+    // When too many wait for their key, the one that waited longest gives way: a page that
+    // comes now proves its key at once.
+    std::vector<Page*> waiting;
+    for (const auto& p : pages)
+        if (!p->greeted && !p->closing) waiting.push_back(p.get());
+    if (int(waiting.size()) > RemoteLimits::waiting)
+        closePage(*waiting.front(), QString::fromUtf8("zu viele Verbindungen ohne Schlüssel"));
+    page.challenge = makeRemoteChallenge();
+    const qint64 number = page.nextNumber;
+    push(page, remoteChallengeMessage(number, page.challenge));
 }
 
-void RemoteControl::take(Page& page, const QString& text) {
-    judge(page, parseRemoteMessage(text.toUtf8()));
+void RemoteControl::closed(quint64 id, int code, const QString& reason) {
+    Page* page = find(id);
+    if (!page) return;
+    if (!page->closing) {
+        if (code != 1000 && code != 1001)
+            logRefusal(QString::fromUtf8("Fernbedienung: Seite %1 getrennt: %2 %3")
+                           .arg(page->peer)
+                           .arg(code)
+                           .arg(reason));
+        else
+            qCInfo(lcRemote).noquote() << "Fernbedienung: Seite" << page->peer << "getrennt";
+        page->closing = true;
+    }
+    removeClosed();
+    tellCount();
+}
+
+RemoteControl::Page* RemoteControl::find(quint64 id) const {
+    for (const auto& page : pages)
+        if (page->id == id) return page.get();
+    return nullptr;
 }
 
 void RemoteControl::judge(Page& page, const RemoteParse& parse) {
@@ -235,22 +216,33 @@ void RemoteControl::judge(Page& page, const RemoteParse& parse) {
 
 void RemoteControl::greet(Page& page, const RemoteRequest& hello) {
     RemoteRole role;
-    if (sameKey(hello.key, keyControl))
+    QString key;
+    if (proves(hello.proof, page.challenge, keyControl)) {
         role = RemoteRole::Control;
-    else if (sameKey(hello.key, keyView))
+        key = keyControl;
+    } else if (proves(hello.proof, page.challenge, keyView)) {
         role = RemoteRole::View;
-    else {
-        closePage(page, hello.key.isEmpty() ? QString::fromUtf8("ohne Schlüssel")
-                                            : QString::fromUtf8("falscher Schlüssel"));
+        key = keyView;
+    } else {
+        closePage(page, hello.proof.isEmpty() ? QString::fromUtf8("ohne Schlüssel")
+                                              : QString::fromUtf8("falscher Schlüssel"));
         return;
     }
     if (pageCount() >= maxPages) {
-        closePage(page, QString::fromUtf8("schon %1 Seiten verbunden").arg(maxPages));
-        return;
+        // A place is always kept for "Bedienen": the oldest page that only views gives way.
+        const auto viewer = std::find_if(pages.begin(), pages.end(), [](const auto& p) {
+            return p->greeted && !p->closing && p->role == RemoteRole::View;
+        });
+        if (role != RemoteRole::Control || viewer == pages.end()) {
+            closePage(page, QString::fromUtf8("schon %1 Seiten verbunden").arg(maxPages));
+            return;
+        }
+        closePage(**viewer, QString::fromUtf8("Platz für eine Seite zum Bedienen"));
     }
     page.greeted = true;
     page.role = role;
-    page.key = hello.key;
+    page.key = key;
+    server->trust(page.id);
     qCInfo(lcRemote).noquote() << "Fernbedienung: Seite" << page.peer << "verbunden,"
                                << (role == RemoteRole::Control ? "Bedienen" : "Nur ansehen");
     pushState(page);
@@ -302,29 +294,15 @@ void RemoteControl::closePage(Page& page, const QString& why, bool refused) {
         logRefusal(QString::fromUtf8("Fernbedienung: Seite %1 abgewiesen: %2").arg(page.peer, why));
     else
         qCInfo(lcRemote).noquote() << "Fernbedienung: Seite" << page.peer << "geschlossen:" << why;
-    // Policy Violation (1008) for a refusal, with the reason for the page; a close frame's
-    // reason holds at most 123 bytes.
-    page.socket->close(refused ? QWebSocketProtocol::CloseCodePolicyViolated
-                               : QWebSocketProtocol::CloseCodeGoingAway,
-                       QString::fromUtf8(why.toUtf8().left(120)));
+    // Policy Violation (1008) for a refusal, with the reason for the page.
+    server->drop(page.id, refused ? 1008 : 1001, why);
     QTimer::singleShot(0, this, &RemoteControl::removeClosed);
     tellCount();
 }
 
 void RemoteControl::removeClosed() {
-    std::erase_if(pages, [this](const std::unique_ptr<Page>& p) {
-        if (!p->closing) return false;
-        // The socket lives on until its close frame is out, at most a second.
-        QWebSocket* socket = p->socket.release();
-        socket->disconnect(this);
-        if (socket->state() == QAbstractSocket::UnconnectedState) {
-            socket->deleteLater();
-        } else {
-            connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
-            QTimer::singleShot(1000, socket, &QObject::deleteLater);
-        }
-        return true;
-    });
+    // The server keeps a closed page's connection until its close frame is out.
+    std::erase_if(pages, [](const std::unique_ptr<Page>& p) { return p->closing; });
     if (pages.empty()) heartbeat.stop();
 }
 
@@ -349,7 +327,13 @@ void RemoteControl::push(Page& page, const QByteArray& message) {
     page.sent.emplace_back(page.nextNumber++, now);
     while (page.sent.size() > 1 && now - page.sent.front().second > staleMs)
         page.sent.pop_front();
-    page.socket->sendTextMessage(QString::fromUtf8(message));
+    if (!server->send(page.id, message)) {
+        page.closing = true;
+        logRefusal(QString::fromUtf8("Fernbedienung: Seite %1 abgewiesen: liest nicht mehr")
+                       .arg(page.peer));
+        QTimer::singleShot(0, this, &RemoteControl::removeClosed);
+        tellCount();
+    }
 }
 
 void RemoteControl::look() {
@@ -362,8 +346,6 @@ void RemoteControl::look() {
                 QString::fromUtf8("kein Schlüssel innerhalb von %1 s").arg(helloWithinMs / 1000));
         else if (now - page->lastHeardMs > silentMs)
             closePage(*page, QString::fromUtf8("seit %1 s nichts gehört").arg(silentMs / 1000));
-        else if (page->socket->bytesToWrite() > 64 * 1024)
-            closePage(*page, QString::fromUtf8("liest nicht mehr"));
     }
     removeClosed();
     pushAll();

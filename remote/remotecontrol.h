@@ -1,6 +1,6 @@
-// The phone remote: the page served on the network, each WebSocket judged (Host, Origin, key,
-// role, size, rate, age) and its requests carried out by the command layer; every page
-// receives the view of the show at each change and once a second. Given the command layer, the
+// The phone remote: the page served on the network, each WebSocket judged (Host, Origin, the
+// proof of its key, role, size, rate, age) and its requests carried out by the command layer; every
+// page receives the view of the show at each change and once a second. Given the command layer, the
 // view and the options, never the window. Nothing listens while the remote is off.
 #pragma once
 
@@ -21,14 +21,13 @@ Q_DECLARE_LOGGING_CATEGORY(lcRemote) // hufklang.remote: pages, refusals
 class Commands;
 class ShowView;
 class PageServer;
-class QWebSocket;
 
 class RemoteControl : public QObject {
     Q_OBJECT
 public:
+    // Paired pages; when all are taken, a page to control takes the place of the oldest that
+    // only views. Those waiting to prove a key never take a paired page's place.
     static constexpr int maxPages = 8;
-    // Connections that have not yet said their key; beyond these a new one is closed at once.
-    static constexpr int maxWaiting = 8;
     static constexpr int helloWithinMs = 5000;
     static constexpr int maxCommandsPerSecond = 10;
     // A command whose page last heard from the program longer ago than this is refused: the
@@ -42,8 +41,6 @@ public:
     static constexpr int silentMs = 15000;
     // A page that sends this many messages the program cannot read is closed.
     static constexpr int maxBadMessages = 20;
-    // Frames and messages larger than this Qt refuses itself, closing the connection.
-    static constexpr int socketMaxBytes = 4096;
     static constexpr int minPushIntervalMs = 10;
 
     RemoteControl(Commands& commands, ShowView& view, QObject* parent);
@@ -63,8 +60,9 @@ signals:
 
 private:
     struct Page;
-    void arrived();
-    void take(Page& page, const QString& text);
+    void opened(quint64 id, const QString& peer, const QString& refusal);
+    void closed(quint64 id, int code, const QString& reason);
+    Page* find(quint64 id) const;
     void judge(Page& page, const RemoteParse& parse);
     void greet(Page& page, const RemoteRequest& hello);
     void carryOut(Page& page, const RemoteRequest& request);

@@ -4,6 +4,7 @@
 #include "app/options.h"
 
 #include <QHostAddress>
+#include <QMessageAuthenticationCode>
 #include <QNetworkInterface>
 #include <QRandomGenerator>
 
@@ -15,6 +16,18 @@ QString makeRemoteKey() {
     const QByteArray bytes(reinterpret_cast<const char*>(words.data()), sizeof words);
     return QString::fromLatin1(
         bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QByteArray makeRemoteChallenge() {
+    std::array<quint32, 4> words;
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    return QByteArray(reinterpret_cast<const char*>(words.data()), sizeof words)
+        .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+QByteArray remoteProof(const QString& key, const QByteArray& challenge) {
+    return QMessageAuthenticationCode::hash(challenge, key.toLatin1(), QCryptographicHash::Sha256)
+        .toHex();
 }
 
 bool isUsableKey(const QString& key) {

@@ -15,6 +15,11 @@ bool isUsableKey(const QString& key);
 // Makes a key for each role that has none; true when it made one.
 bool ensureRemoteKeys(Options& options);
 
+// A fresh challenge for a page: 128 random bits, base64url.
+QByteArray makeRemoteChallenge();
+// What a page that knows `key` answers to `challenge`: HMAC-SHA256, lower-case hex.
+QByteArray remoteProof(const QString& key, const QByteArray& challenge);
+
 // The address of this computer that a phone on the same network reaches: a private IPv4
 // address of an interface that is up, else any other address that is not loopback, else
 // 127.0.0.1.

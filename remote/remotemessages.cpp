@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -50,7 +51,12 @@ RemoteParse parseRemoteMessage(const QByteArray& message) {
     RemoteRequest r;
     if (type == QLatin1String("hallo")) {
         r.kind = RemoteRequest::Kind::Hello;
-        r.key = o.value(QLatin1String("schluessel")).toString();
+        // 64 hex digits, or none: a key said in clear is no proof.
+        const QString proof = o.value(QLatin1String("beweis")).toString();
+        if (proof.size() == 64 && std::all_of(proof.begin(), proof.end(), [](QChar c) {
+                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+            }))
+            r.proof = proof.toLatin1();
         return {r, {}};
     }
     r.seen = seenOf(o);
@@ -114,5 +120,12 @@ QByteArray remoteStateMessage(const ShowState& state, qint64 number, RemoteRole 
 
 QByteArray remoteRefusalMessage(qint64 number, const QString& why) {
     return QJsonDocument(QJsonObject{{"typ", "abgelehnt"}, {"nr", number}, {"grund", why}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QByteArray remoteChallengeMessage(qint64 number, const QByteArray& challenge) {
+    return QJsonDocument(QJsonObject{{"typ", "frage"},
+                                     {"nr", number},
+                                     {"zufall", QString::fromLatin1(challenge)}})
         .toJson(QJsonDocument::Compact);
 }

@@ -1,5 +1,7 @@
-// The remote's messages, JSON over WebSocket. From the page: "hallo" with the role's key
-// (first), "befehl" and "lautstaerke" with the number of the last message the page received
+// The remote's messages, JSON over WebSocket. To a new page first "frage" with a fresh random
+// "zufall"; from the page: "hallo" with "beweis", HMAC-SHA256 of that text under the role's
+// key (the key itself never travels), "befehl" and "lautstaerke" with the number of the last
+// message the page received
 // ("stand"), and "da" to show it is still there. To the page: "stand" (the view of the show)
 // and "abgelehnt" (why a request was refused), each with its number "nr". Parsing needs no
 // socket, so the fuzz target feeds it as the sockets do.
@@ -20,7 +22,7 @@ inline constexpr int remoteMaxBytes = 1024;
 struct RemoteRequest {
     enum class Kind { Hello, Command, Volume, Alive };
     Kind kind = Kind::Alive;
-    QString key;                         // Hello
+    QByteArray proof;                    // Hello: lower-case hex
     Command command = Command::StopAll;  // Command
     VolumeOf player = VolumeOf::Singles; // Volume
     double fraction = 0;                 // Volume, 0 to 1
@@ -41,3 +43,4 @@ enum class RemoteRole { Control, View };
 // volumes; the role and the number of pages connected.
 QByteArray remoteStateMessage(const ShowState& state, qint64 number, RemoteRole role, int pages);
 QByteArray remoteRefusalMessage(qint64 number, const QString& why);
+QByteArray remoteChallengeMessage(qint64 number, const QByteArray& challenge);

@@ -6,10 +6,10 @@ set -euo pipefail
 run_pkgs=(build-essential cmake ninja-build pkg-config ccache qt6-base-dev qt6-translations-l10n
           libmpg123-dev libsdl2-dev libgl-dev libsndfile1-dev libebur128-dev libavformat-dev
           libavcodec-dev libavutil-dev libswresample-dev libx11-dev liblo-dev
-          qt6-httpserver-dev qt6-websockets-dev libqrencode-dev)
+          libcivetweb-dev libqrencode-dev)
 test_pkgs=(pulseaudio pulseaudio-utils lame sox mpg123 libclang-rt-14-dev clang xvfb util-linux
            flac opus-tools vorbis-tools ffmpeg xdotool desktop-file-utils appstream dpkg-dev
-           chromium)
+           chromium qt6-websockets-dev iproute2)
 
 want=("${run_pkgs[@]}")
 if [ "${1:-}" = "test" ]; then want+=("${test_pkgs[@]}"); fi

@@ -7,9 +7,12 @@
 
 #include "commands/commands.h"
 #include "desk/settingsdialog.h"
+#include "platform/filelimit.h"
 #include "platform/log.h"
+#include "remote/pageserver.h"
 #include "remote/remotecontrol.h"
 #include "remote/remotekeys.h"
+#include "remote/remotelimits.h"
 #include "support/notices.h"
 #include "support/recorder.h"
 #include "support/remotepage.h"
@@ -21,6 +24,14 @@
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QThread>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 const QString keyControl = "Bedienen-0123456789abcdefghijklm";
@@ -65,6 +76,100 @@ std::pair<int, QByteArray> get(quint16 port, const QString& path, const QByteArr
     return {status, body};
 }
 
+// A plain TCP socket from `from` (a loopback address) to the remote's port, or -1.
+int rawSocket(quint16 port, const char* from = "127.0.0.1") {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &local.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// What the server answers on `fd` within `ms`, until it closes: the bytes, and whether it
+// closed (end of stream or reset).
+std::pair<QByteArray, bool> answerOf(int fd, int ms) {
+    timeval wait{0, 50000};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    QByteArray got;
+    QElapsedTimer clock;
+    clock.start();
+    char buffer[4096];
+    while (clock.elapsed() < ms) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return {got, true};
+        if (n > 0) got.append(buffer, qsizetype(n));
+        QCoreApplication::processEvents();
+    }
+    return {got, false};
+}
+
+// A WebSocket from `from` that shakes hands as a page would and then says nothing, not even
+// its key; -1 when the handshake failed.
+int silentSocket(quint16 port, const char* from) {
+    const int fd = rawSocket(port, from);
+    if (fd < 0) return -1;
+    const QByteArray host = "127.0.0.1:" + QByteArray::number(port);
+    const QByteArray upgrade = "GET /ws HTTP/1.1\r\nHost: " + host +
+                               "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                               "Sec-WebSocket-Version: 13\r\nOrigin: http://" +
+                               host + "\r\n\r\n";
+    ::send(fd, upgrade.constData(), size_t(upgrade.size()), MSG_NOSIGNAL);
+    QByteArray answer;
+    timeval wait{2, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    char buffer[1024];
+    while (!answer.contains("\r\n\r\n")) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        answer.append(buffer, qsizetype(n));
+    }
+    if (!answer.startsWith("HTTP/1.1 101")) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A child process holding `count` connections to `port` that send nothing, until it is
+// killed: the window's own files are not spent on them.
+pid_t idleConnections(quint16 port, int count) {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        rlimit limit{rlim_t(count + 64), rlim_t(count + 64)};
+        setrlimit(RLIMIT_NOFILE, &limit);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        }
+        const char one = 1;
+        (void)!::write(ready[1], &one, 1);
+        for (;;)
+            pause();
+    }
+    ::close(ready[1]);
+    char one = 0;
+    (void)!::read(ready[0], &one, 1);
+    ::close(ready[0]);
+    return child;
+}
+
 enum class Refusal {
     NoKey,
     WrongKey,
@@ -105,6 +210,13 @@ private slots:
     void keysAreMadeOnceAndKept_data();
     void keysAreMadeOnceAndKept();
     void dialogShowsCodesAndPairsAgain();
+    void proofIsHmacSha256();
+    void idleConnectionsPastTheLimit();
+    void pipelinedRequestsUnread();
+    void endlessHeaders_data();
+    void endlessHeaders();
+    void placesForPairedPages_data();
+    void placesForPairedPages();
 
 private:
     Recorder rec;
@@ -219,8 +331,9 @@ void TestRemote::refusedAndNothingPlayed() {
         }
         QTRY_COMPARE(r.remote()->pageCount(), RemoteControl::maxPages);
         QTRY_COMPARE(frm.lblFernbedienung->text(), QString("Fernbedienung: 8 Seiten"));
+        // One that only views finds no place; one to control would take a viewer's.
         make();
-        QVERIFY(!page->pair(keyControl));
+        QVERIFY(!page->pair(keyView));
         break;
     }
 
@@ -236,7 +349,7 @@ void TestRemote::refusedAndNothingPlayed() {
     case Refusal::BeyondSocketLimit: {
         QJsonObject padded = sieger;
         padded.insert("stand", page->lastNumber);
-        padded.insert("fuell", QString(RemoteControl::socketMaxBytes + 100, 'x'));
+        padded.insert("fuell", QString(RemoteLimits::frameBytes + 100, 'x'));
         page->send(padded);
         break;
     }
@@ -528,6 +641,186 @@ void TestRemote::dialogShowsCodesAndPairsAgain() {
     QString message;
     QVERIFY(!dialog.options(&message));
     QVERIFY(message.contains("Fernbedienung, Port"));
+}
+
+void TestRemote::proofIsHmacSha256() {
+    // RFC 4231, test case 2.
+    QCOMPARE(remoteProof("Jefe", "what do ya want for nothing?"),
+             QByteArray("5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"));
+    const QByteArray one = makeRemoteChallenge(), other = makeRemoteChallenge();
+    QCOMPARE(one.size(), 22);
+    QVERIFY(one != other);
+}
+
+// A thousand connections that say nothing, under a desktop's 1,024 open files: the server
+// spends on them no more files than its bounds allow, a slot still starts, and the window
+// closes as ever while they wait.
+void TestRemote::idleConnectionsPastTheLimit() {
+    rlimit before{};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &before), 0);
+    const rlimit desktop{std::min<rlim_t>(1024, before.rlim_max), before.rlim_max};
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &desktop), 0);
+    const auto restore = qScopeGuard([&] { setrlimit(RLIMIT_NOFILE, &before); });
+    auto r = std::make_unique<RemoteWindow>();
+    const int openBefore = openFileCount();
+    const pid_t child = idleConnections(r->port, 1000);
+    QVERIFY(child > 0);
+    const auto reap = qScopeGuard([child] {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    });
+    QTest::qWait(RemoteLimits::headerMs + 500);
+    const int held = openFileCount() - openBefore;
+    QVERIFY2(held <= RemoteLimits::connections + RemoteLimits::accepted + 2,
+             qPrintable(QString("%1 files for idle connections").arg(held)));
+
+    QSignalSpy started(r->frm().MediaPlayer1, &MediaPlayer::playStarted);
+    r->frm().commands->run(Command::StartSieger, Trigger::Window);
+    QTRY_COMPARE(started.count(), 1);
+    QVERIFY(!r->log().contains("zu viele offene Dateien"));
+    QElapsedTimer closing;
+    closing.start();
+    r.reset();
+    QVERIFY2(closing.elapsed() < 4000, qPrintable(QString::number(closing.elapsed())));
+}
+
+// 20 MB of requests one after another, none of the answers read: one is answered, then the
+// connection is closed and the rest is never read.
+void TestRemote::pipelinedRequestsUnread() {
+    RemoteWindow r;
+    const int fd = rawSocket(r.port);
+    QVERIFY(fd >= 0);
+    const auto done = qScopeGuard([fd] { ::close(fd); });
+    const QByteArray request =
+        "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(r.port) + "\r\n\r\n";
+    const QByteArray burst = request.repeated(1000);
+    qint64 sent = 0;
+    bool refused = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!refused && sent < 20 * 1024 * 1024 && clock.elapsed() < 8000) {
+        const ssize_t n =
+            ::send(fd, burst.constData(), size_t(burst.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0)
+            sent += n;
+        else if (errno != EAGAIN && errno != EWOULDBLOCK)
+            refused = true;
+        else
+            QTest::qWait(5);
+    }
+    QVERIFY2(refused, qPrintable(QString("%1 bytes taken").arg(sent)));
+    const auto [answer, closed] = answerOf(fd, 500);
+    QVERIFY(answer.count("HTTP/1.1 200") <= 1);
+}
+
+enum class Header { Endless, Dripped, Nothing };
+Q_DECLARE_METATYPE(Header)
+
+void TestRemote::endlessHeaders_data() {
+    QTest::addColumn<Header>("header");
+    QTest::newRow("a header that never ends") << Header::Endless;
+    QTest::newRow("a line every 50 ms") << Header::Dripped;
+    QTest::newRow("nothing at all") << Header::Nothing;
+}
+
+// A request's header is dropped past its size or its time, and the log says so.
+void TestRemote::endlessHeaders() {
+    QFETCH(Header, header);
+    RemoteWindow r;
+    const int fd = rawSocket(r.port);
+    QVERIFY(fd >= 0);
+    const auto done = qScopeGuard([fd] { ::close(fd); });
+    const QByteArray start =
+        "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(r.port) + "\r\nX-Lang: ";
+    if (header != Header::Nothing) ::send(fd, start.constData(), size_t(start.size()), 0);
+    const QByteArray more =
+        header == Header::Endless ? QByteArray(64 * 1024, 'a') : QByteArray("1\r\nX-N: ");
+    qint64 sent = 0;
+    bool closed = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!closed && clock.elapsed() < RemoteLimits::headerMs + 3000 && sent < 64 * 1024 * 1024) {
+        if (header != Header::Nothing) {
+            const ssize_t n =
+                ::send(fd, more.constData(), size_t(more.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) sent += n;
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) closed = true;
+        }
+        char buffer[4096];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) closed = true;
+        QTest::qWait(header == Header::Endless ? 1 : 50);
+    }
+    QVERIFY2(closed, qPrintable(QString("%1 bytes taken").arg(sent)));
+    QVERIFY2(clock.elapsed() < RemoteLimits::headerMs + 1500,
+             qPrintable(QString::number(clock.elapsed())));
+    QTRY_VERIFY2(r.log().contains("Anfrage von 127.0.0.1 abgewiesen: keine vollständige Anfrage"),
+                 qPrintable(r.log()));
+}
+
+enum class Crowd { KeylessFromFour, KeylessFromOne, Viewers };
+Q_DECLARE_METATYPE(Crowd)
+
+void TestRemote::placesForPairedPages_data() {
+    QTest::addColumn<Crowd>("crowd");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("8 keyless sockets from 4 addresses")
+        << Crowd::KeylessFromFour << "abgewiesen: zu viele Verbindungen ohne Schlüssel";
+    QTest::newRow("5 keyless sockets from one address")
+        << Crowd::KeylessFromOne
+        << "Anfrage von 127.0.0.2 abgewiesen: schon 4 Verbindungen ohne Schlüssel";
+    QTest::newRow("8 view-only pages")
+        << Crowd::Viewers << "abgewiesen: Platz für eine Seite zum Bedienen";
+}
+
+// Whatever holds the places, a page with the key to control gets in and plays.
+void TestRemote::placesForPairedPages() {
+    QFETCH(Crowd, crowd);
+    QFETCH(QString, logged);
+    RemoteWindow r;
+    std::vector<int> silent;
+    const auto done = qScopeGuard([&] {
+        for (int fd : silent)
+            ::close(fd);
+    });
+    std::vector<std::unique_ptr<RemotePage>> viewers;
+    switch (crowd) {
+    case Crowd::KeylessFromFour:
+        for (int i = 0; i < RemoteLimits::waiting; ++i) {
+            const QByteArray from = "127.0.0." + QByteArray::number(2 + i % 4);
+            silent.push_back(silentSocket(r.port, from.constData()));
+            QVERIFY(silent.back() >= 0);
+        }
+        break;
+    case Crowd::KeylessFromOne:
+        for (int i = 0; i < RemoteLimits::waitingPerAddress; ++i) {
+            silent.push_back(silentSocket(r.port, "127.0.0.2"));
+            QVERIFY(silent.back() >= 0);
+        }
+        QCOMPARE(silentSocket(r.port, "127.0.0.2"), -1);
+        break;
+    case Crowd::Viewers:
+        for (int i = 0; i < RemoteControl::maxPages; ++i) {
+            viewers.push_back(std::make_unique<RemotePage>(r.port));
+            QVERIFY(viewers.back()->pair(keyView));
+        }
+        QTRY_COMPARE(r.remote()->pageCount(), RemoteControl::maxPages);
+        break;
+    }
+    RemotePage control(r.port);
+    QVERIFY(control.pair(keyControl));
+    QCOMPARE(control.state.value("rolle").toString(), QString("bedienen"));
+    QSignalSpy started(r.frm().MediaPlayer1, &MediaPlayer::playStarted);
+    control.command("Sieger");
+    QTRY_COMPARE(started.count(), 1);
+    QTRY_VERIFY2(r.log().contains(logged), qPrintable(r.log()));
+    if (crowd == Crowd::Viewers) {
+        // The viewer that came first gave way; the others stay.
+        QCOMPARE(viewers.front()->waitForClose(), 1008);
+        QCOMPARE(viewers.front()->closeReason, QString("Platz für eine Seite zum Bedienen"));
+        QVERIFY(viewers.back()->isOpen());
+        QCOMPARE(r.remote()->pageCount(), RemoteControl::maxPages);
+    }
 }
 
 MUSIK_TEST_MAIN(TestRemote)

@@ -2,6 +2,7 @@
 #include "support/remotepage.h"
 
 #include <QJsonDocument>
+#include <QMessageAuthenticationCode>
 #include <QTcpServer>
 #include <QTest>
 
@@ -21,7 +22,9 @@ RemotePage::RemotePage(quint16 port, const QByteArray& origin, const QByteArray&
     connect(&socket, &QWebSocket::textMessageReceived, this, [this](const QString& text) {
         const QJsonObject m = QJsonDocument::fromJson(text.toUtf8()).object();
         lastNumber = m.value("nr").toInteger(-1);
-        if (m.value("typ") == "stand") {
+        if (m.value("typ") == "frage") {
+            challenge = m.value("zufall").toString().toLatin1();
+        } else if (m.value("typ") == "stand") {
             state = m;
             ++states;
             stateArrivals << clock.elapsed();
@@ -47,7 +50,16 @@ bool RemotePage::open(int timeoutMs) {
 bool RemotePage::pair(const QString& key, int timeoutMs) {
     if (!isOpen() && !open(timeoutMs)) return false;
     const int before = states;
-    send({{"typ", "hallo"}, {"schluessel", key}});
+    if (!QTest::qWaitFor([this] { return !challenge.isEmpty() || !isOpen(); }, timeoutMs) ||
+        challenge.isEmpty())
+        return false;
+    // The proof computed here on its own, as the page does, not by the program's function.
+    const QByteArray proof = key.isEmpty()
+                                 ? QByteArray()
+                                 : QMessageAuthenticationCode::hash(challenge, key.toLatin1(),
+                                                                    QCryptographicHash::Sha256)
+                                       .toHex();
+    send({{"typ", "hallo"}, {"beweis", QString::fromLatin1(proof)}});
     (void)QTest::qWaitFor([&] { return states > before || !isOpen(); }, timeoutMs);
     return states > before;
 }

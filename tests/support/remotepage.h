@@ -1,6 +1,6 @@
 // A page of the phone remote as the remote's suites and benchmarks see one: a WebSocket client
-// on loopback that says a key, keeps the program's messages and sends requests with the number
-// of the last message it received.
+// on loopback that answers the program's challenge with the proof of a key, keeps the program's
+// messages and sends requests with the number of the last message it received.
 #pragma once
 
 #include <QElapsedTimer>
@@ -20,7 +20,8 @@ public:
 
     // Connects; true once the handshake is done.
     bool open(int timeoutMs = 5000);
-    // Says `key` and waits for the first view; false when none came (the page was refused).
+    // Proves `key` (an empty one: sends no proof) and waits for the first view; false when
+    // none came (the page was refused).
     bool pair(const QString& key, int timeoutMs = 5000);
     void sendText(const QString& text) { socket.sendTextMessage(text); }
     void send(const QJsonObject& message);
@@ -37,6 +38,7 @@ public:
     qint64 lastNumber = -1; // of the last message of any kind
     int states = 0;
     QStringList refusals; // "grund" of every "abgelehnt"
+    QByteArray challenge; // "zufall" of the program's "frage"
     int closeCode = 0;
     QString closeReason;
     // Milliseconds on `clock` at which the views arrived.
