@@ -18,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                if (port == 0 || !address.isLoopback()) __builtin_trap();
                            }});
     const QByteArray datagram(reinterpret_cast<const char*>(data), qsizetype(size));
-    inbox.take(datagram, QHostAddress(QHostAddress::LocalHost), 9000, 0);
+    // A sender of 127.0.0.0/8 after the input's length, so that the limits kept per sender fill
+    // and are pruned.
+    inbox.take(datagram, QHostAddress(quint32(0x7f000000u | (size & 0xffffffu))), 9000, 0);
     // The same request, whether judged through the inbox or parsed on its own.
     const OscParse parse = parseOscDatagram(datagram);
     if (parse.request.has_value() != parse.refusal.isEmpty()) __builtin_trap();

@@ -3,6 +3,7 @@
 
 #include "commands/commands.h"
 #include "osc/oscfeedback.h"
+#include "osc/senderfilter.h"
 #include "platform/notice.h"
 
 #include <QTimer>
@@ -11,6 +12,7 @@
 #ifdef Q_OS_LINUX
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/time.h>
 #endif
 
@@ -29,6 +31,27 @@ qint64 waitedInKernelMs([[maybe_unused]] const QUdpSocket* socket) {
 #else
     return 0;
 #endif
+}
+
+// Past the system's usual cap where the program may (CAP_NET_ADMIN); told in the log where the
+// buffer stays smaller than asked for.
+void enlargeReceiveBuffer(QUdpSocket* socket) {
+#ifdef Q_OS_LINUX
+    const int fd = int(socket->socketDescriptor());
+    const int wanted = OscControl::receiveBufferBytes;
+    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &wanted, sizeof wanted) == 0) return;
+#endif
+    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                            OscControl::receiveBufferBytes);
+    // Linux reports twice what it grants: only a buffer well below the wish is told.
+    const int granted =
+        socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
+    if (granted < OscControl::receiveBufferBytes)
+        qCInfo(lcOsc).noquote() << QString::fromUtf8(
+                                       "OSC: das System gibt nur %1 KB Empfangspuffer statt %2 KB "
+                                       "(net.core.rmem_max)")
+                                       .arg(granted / 1024)
+                                       .arg(OscControl::receiveBufferBytes / 1024);
 }
 
 // The kernel stamps datagrams for a socket once it has been asked for a stamp.
@@ -81,7 +104,8 @@ void OscControl::listen(const Listening& wanted) {
                    .arg(entry);
     if (wanted.network && allowed.isEmpty())
         qCWarning(lcOsc).noquote() << QString::fromUtf8(
-            "OSC aus dem Netz: OSCErlaubt nennt keinen Absender, es wird nichts angenommen");
+            "OSC aus dem Netz: OSCErlaubt nennt keinen Absender, es wird nur von diesem Rechner "
+            "angenommen");
     inbox.setSenders(wanted.network, allowed);
 
     const std::vector<QHostAddress> addresses =
@@ -103,7 +127,18 @@ void OscControl::listen(const Listening& wanted) {
             if (noIPv6Here) continue;
             break;
         }
-        socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receiveBufferBytes);
+        enlargeReceiveBuffer(socket);
+        if (wanted.network) {
+            QString why;
+            if (filterSenders(socket->socketDescriptor(), allowed, &why))
+                qCInfo(lcOsc).noquote() << QString::fromUtf8(
+                    "OSC: andere Absender als dieser Rechner und OSCErlaubt verwirft das System");
+            else
+                qCWarning(lcOsc).noquote()
+                    << QString::fromUtf8("OSC: das System verwirft nicht erlaubte Absender "
+                                         "nicht (%1); das Programm verwirft sie selbst")
+                           .arg(why);
+        }
         startArrivalStamps(socket);
         connect(socket, &QUdpSocket::readyRead, this, [this, socket] { read(socket); });
         sockets.push_back(socket);

@@ -1,6 +1,11 @@
 // The view of the show for OSC subscribers: whoever sent abonnieren receives it for ten
-// minutes, at every change and once a second while anything sounds.
+// minutes, whole at once and then what changes, at every change and once a second while
+// anything sounds. What one address and all of them receive is bounded, so that a forged
+// abonnieren cannot turn the program into an amplifier towards someone else.
 #pragma once
+
+#include "osc/oscinbox.h"
+#include "osc/ratelimit.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -19,16 +24,27 @@ class OscFeedback : public QObject {
 public:
     using Send = std::function<void(const QByteArray&, const QHostAddress&, quint16)>;
     static constexpr int maxSubscribers = 8;
+    // One address (a surface, or someone who names its address) never takes every place.
+    static constexpr int maxPerAddress = maxSubscribers / 2;
     static constexpr int leaseMs = 10 * 60 * 1000;
     // Changes that come faster than this are sent together, so a fader pulled across its
     // range does not flood the subscribers.
     static constexpr int minIntervalMs = 10;
+    // Bytes of OSC to one address: at once (a whole view with long titles, twice) and per
+    // second after it; a surface in use needs a tenth of that. And to all addresses together.
+    static constexpr int burstBytesPerAddress = 4096;
+    static constexpr int bytesPerSecondPerAddress = 2048;
+    static constexpr int burstBytesInAll = 16384;
+    static constexpr int bytesPerSecondInAll = 8192;
+    // How soon what a spent budget held back is tried again.
+    static constexpr int retryMs = 100;
 
     OscFeedback(ShowView& view, Commands& commands, Send send, QObject* parent);
 
-    // Adds or renews a subscriber and sends it the view at once. When all places are taken,
-    // the subscriber renewed longest ago makes room: a surface that was restarted comes back
-    // from a new port, and its old entry must not lock it out for ten minutes.
+    // Adds or renews a subscriber and sends it the whole view. A new one takes a free place,
+    // else the place of the same address's subscriber renewed longest ago (a surface that was
+    // restarted comes back from a new port); a live subscriber of another address keeps its
+    // place, and the new one is refused.
     void subscribe(const QHostAddress& address, quint16 port);
     void clear();
     int count() const { return int(subscribers.size()); }
@@ -38,16 +54,32 @@ private:
         QHostAddress address;
         quint16 port;
         QElapsedTimer renewed;
+        std::vector<QByteArray> sent; // the view as it was sent, empty for none yet
     };
+    struct Budget {
+        QHostAddress address;
+        TokenBucket bytes;
+    };
+    // Where all places are taken, or the address holds its share, the place of the address's
+    // subscriber renewed longest ago; false when the places are others' live subscribers.
+    bool makeRoom(const QHostAddress& address, quint16 port);
     void schedule();
     void sendView();
+    void dropExpired();
     void tickWhileSounding(const ShowState& state);
-    void sendTo(const std::vector<QByteArray>& view, const Subscriber& subscriber);
+    // Sends what `subscriber` has not yet received of `view` as far as the budgets allow;
+    // false when something had to wait for them.
+    bool sendTo(const std::vector<QByteArray>& view, Subscriber& subscriber);
+    TokenBucket& budgetOf(const QHostAddress& address);
 
     ShowView& view;
     Send send;
     std::vector<Subscriber> subscribers;
-    QTimer soon; // the next sending after a change
-    QTimer tick; // once a second while anything sounds
+    std::vector<Budget> budgets; // one per subscribed address
+    TokenBucket inAll;
+    size_t firstServed = 0; // turns, so that a spent budget in all does not always hit the last
+    QTimer soon;            // the next sending after a change, or when a budget has refilled
+    QTimer tick;            // once a second while anything sounds
     QElapsedTimer lastSent;
+    DropLog refusals;
 };

@@ -50,7 +50,8 @@ void OscInbox::drop(const QString& why, const QHostAddress& sender, quint16 port
 
 void OscInbox::take(const QByteArray& datagram, const QHostAddress& sender, quint16 port,
                     qint64 waitedMs) {
-    const bool senderMay = network ? allowed.allows(sender) : plainAddress(sender).isLoopback();
+    // A surface on this computer stays in when a tablet is added to the network's list.
+    const bool senderMay = plainAddress(sender).isLoopback() || (network && allowed.allows(sender));
     if (!senderMay) {
         drop(QString::fromUtf8("Absender nicht erlaubt (OSCErlaubt)"), sender, port);
         return;
@@ -75,6 +76,13 @@ void OscInbox::take(const QByteArray& datagram, const QHostAddress& sender, quin
         handlers.setVolume(request.player, request.fraction);
         break;
     case OscRequest::Kind::Subscribe:
+        if (!subscribes.take(plainAddress(sender))) {
+            drop(QString::fromUtf8("abonnieren öfter als %1-mal auf einmal oder %2-mal je Sekunde")
+                     .arg(subscribeBurst)
+                     .arg(subscribesPerSecond),
+                 sender, port);
+            break;
+        }
         handlers.subscribe(plainAddress(sender), request.port ? quint16(request.port) : port);
         break;
     case OscRequest::Kind::Release:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "osc/oscmessages.h"
+#include "osc/ratelimit.h"
 #include "osc/senders.h"
 
 #include <QElapsedTimer>
@@ -39,10 +40,14 @@ public:
     // A request that waited longer than this (the window busy, the queue long) is refused:
     // a fanfare a second late is worse than none.
     static constexpr int maxWaitMs = 1000;
+    // abonnieren from one sender address: a surface sends it when it starts and every few
+    // minutes, so more is someone filling the places or aiming the view at someone else.
+    static constexpr int subscribeBurst = 4;
+    static constexpr double subscribesPerSecond = 2;
 
     explicit OscInbox(Handlers handlers);
 
-    // Loopback senders only while `network` is off; the `allowed` ones only while it is on.
+    // Loopback senders always, the `allowed` ones too while `network` is on.
     void setSenders(bool network, const AllowedSenders& allowed);
     // `waitedMs`: since the datagram reached the socket.
     void take(const QByteArray& datagram, const QHostAddress& sender, quint16 port,
@@ -54,6 +59,7 @@ private:
     Handlers handlers;
     bool network = false;
     AllowedSenders allowed;
+    PerSender subscribes{subscribeBurst, subscribesPerSecond};
     DropLog log;
 };
 

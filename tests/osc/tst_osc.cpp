@@ -2,7 +2,7 @@
 // each address starts or stops (heard at the monitor), the volumes, the view for subscribers,
 // what is dropped (and logged) and that the program answers after it, the senders the
 // network setting accepts, and that nothing listens while OSC is off.
-#include "../desk/deskwindow.h"
+#include "oscwindow.h"
 
 #include "commands/commands.h"
 #include "osc/osccontrol.h"
@@ -18,21 +18,6 @@
 
 namespace {
 enum class Before { Idle, Single, Background, SingleAndBackground, ErrorBox };
-
-// A shown window with OSC on at a free port, both volumes full, its log in the program folder.
-struct OscWindow {
-    explicit OscWindow(const QByteArray& extra = {})
-        : port(freeUdpPort()),
-          w("Volumen1=1000\r\nVolumen2=1000\r\nOSC=1\r\nOSCPort=" + QByteArray::number(port) +
-            "\r\n" + extra) {
-        startLogFile(w.folder.path());
-    }
-    TfrmMusik& frm() { return *w.frm; }
-    OscControl* osc() { return w.frm->findChild<OscControl*>("osc"); }
-    QString log() const { return QString::fromUtf8(w.folder.read("hufklang.log")); }
-    quint16 port;
-    DeskWindow w;
-};
 
 void bringTo(TfrmMusik& frm, Before before) {
     if (before == Before::Single || before == Before::SingleAndBackground)
@@ -327,8 +312,8 @@ void TestOsc::floodLeavesTheLogShortAndTheProgramAnswering() {
     const int lines = int(o.log().count("hufklang.osc:"));
     QVERIFY2(lines >= DropLog::linesPerMinute && lines <= DropLog::linesPerMinute + 1,
              qPrintable(QString::number(lines)));
-    QVERIFY(o.log().contains("Weitere verworfene OSC-Nachrichten werden in dieser Minute nur "
-                             "gezählt"));
+    // Told by the drop log, or by the log file's own limit where that comes first.
+    QVERIFY2(o.log().contains("nur gezählt"), qPrintable(o.log()));
 }
 
 // A start that waited in the socket while the window was busy comes too late for the moment
@@ -347,40 +332,52 @@ void TestOsc::lateRequestIsRefused() {
     QTRY_COMPARE(starts.count(), 1);
 }
 
+// Loopback is always allowed: a Companion on this computer stays in when a tablet is listed.
+// Senders the list leaves out are tried from a network namespace in tst_oscabuse.
 void TestOsc::senderFromTheNetwork_data() {
     QTest::addColumn<QByteArray>("allowed");
     QTest::addColumn<QString>("from");
-    QTest::addColumn<bool>("acts");
+    QTest::addColumn<QString>("logged"); // a warning besides, or empty
 
-    QTest::newRow("listed address") << QByteArray("127.0.0.1") << "127.0.0.1" << true;
-    QTest::newRow("other loopback address") << QByteArray("127.0.0.1") << "127.0.0.2" << false;
-    QTest::newRow("one of several") << QByteArray("10.0.0.9, 127.0.0.2") << "127.0.0.2" << true;
-    QTest::newRow("within a listed subnet") << QByteArray("127.0.0.0/24") << "127.0.0.2" << true;
-    QTest::newRow("IPv6 loopback listed") << QByteArray("::1") << "::1" << true;
-    QTest::newRow("IPv6 loopback not listed") << QByteArray("127.0.0.1") << "::1" << false;
-    QTest::newRow("nothing listed") << QByteArray("") << "127.0.0.1" << false;
-    QTest::newRow("a name is no address") << QByteArray("localhost") << "127.0.0.1" << false;
+    QTest::newRow("listed address") << QByteArray("127.0.0.1") << "127.0.0.1"
+                                    << "";
+    QTest::newRow("other loopback address") << QByteArray("127.0.0.1") << "127.0.0.2"
+                                            << "";
+    QTest::newRow("one of several") << QByteArray("10.0.0.9, 127.0.0.2") << "127.0.0.2"
+                                    << "";
+    QTest::newRow("within a listed subnet") << QByteArray("127.0.0.0/24") << "127.0.0.2"
+                                            << "";
+    QTest::newRow("IPv6 loopback listed") << QByteArray("::1") << "::1"
+                                          << "";
+    QTest::newRow("IPv6 loopback, IPv4 listed") << QByteArray("127.0.0.1") << "::1"
+                                                << "";
+    QTest::newRow("a tablet listed, Companion on 127.0.0.1")
+        << QByteArray("10.99.0.2") << "127.0.0.1"
+        << "";
+    QTest::newRow("a tablet listed, Companion on ::1") << QByteArray("10.99.0.2") << "::1"
+                                                       << "";
+    QTest::newRow("nothing listed")
+        << QByteArray("") << "127.0.0.1"
+        << "OSC aus dem Netz: OSCErlaubt nennt keinen Absender, es wird nur von diesem Rechner "
+           "angenommen";
+    QTest::newRow("a name is no address")
+        << QByteArray("localhost") << "127.0.0.1"
+        << "OSCErlaubt: „localhost“ ist keine Adresse und wird übergangen";
 }
 
 void TestOsc::senderFromTheNetwork() {
     QFETCH(QByteArray, allowed);
     QFETCH(QString, from);
-    QFETCH(bool, acts);
+    QFETCH(QString, logged);
 
+    // Told as the window opens, before its log file is there.
+    if (!logged.isEmpty()) QTest::ignoreMessage(QtWarningMsg, qPrintable(logged));
     OscWindow o("OSCNetz=1\r\nOSCErlaubt=" + allowed + "\r\n");
     QVERIFY(o.osc()->isListening());
     OscSurface surface{QHostAddress(from)};
     surface.send(o.port, "/hufklang/einzeltitel/volumen", {0.5f});
-    if (acts) {
-        QTRY_COMPARE(o.frm().TrackBarPlayer1->value(), 500);
-    } else {
-        const QString line =
-            QString("OSC von %1 verworfen: Absender nicht erlaubt (OSCErlaubt)")
-                .arg(from.contains(':') ? QString("[%1]:%2").arg(from).arg(surface.port())
-                                        : QString("%1:%2").arg(from).arg(surface.port()));
-        QTRY_VERIFY2(o.log().contains(line), qPrintable(o.log()));
-        QCOMPARE(o.frm().TrackBarPlayer1->value(), 1000);
-    }
+    QTRY_COMPARE(o.frm().TrackBarPlayer1->value(), 500);
+    QVERIFY2(!o.log().contains("nicht erlaubt"), qPrintable(o.log()));
 }
 
 void TestOsc::listensOnlyWhileOn() {
@@ -491,6 +488,8 @@ void TestOsc::subscriberSeesWhatSounds() {
     QTRY_COMPARE(surface.last.value("/hufklang/musik/liste"), QString("s "));
 }
 
+// Eight places: a new address finds none while all eight are live, and a surface restarted on
+// a new port takes the place of its own old entry.
 void TestOsc::subscriptionToAnotherPortAndAtMostEight() {
     OscWindow o;
     OscSurface asking, listening;
@@ -498,22 +497,39 @@ void TestOsc::subscriptionToAnotherPortAndAtMostEight() {
     QTRY_COMPARE(listening.last.size(), 14);
     QCOMPARE(asking.received, 0);
 
-    // Eight more: the place of the one renewed longest ago goes to the newest.
     std::vector<std::unique_ptr<OscSurface>> more;
-    for (int i = 0; i < OscFeedback::maxSubscribers; ++i) {
-        more.push_back(std::make_unique<OscSurface>());
+    for (int i = 1; i < OscFeedback::maxSubscribers; ++i) {
+        more.push_back(
+            std::make_unique<OscSurface>(QHostAddress(QString("127.0.0.%1").arg(i + 1))));
         more.back()->send(o.port, "/hufklang/abonnieren", {});
         QTRY_VERIFY(more.back()->received > 0);
     }
     QCOMPARE(o.osc()->subscriberCount(), OscFeedback::maxSubscribers);
-    QVERIFY2(o.log().contains(QString("macht Platz für 127.0.0.1:%1").arg(more.back()->port())),
+
+    OscSurface stranger{QHostAddress("127.0.0.20")};
+    stranger.send(o.port, "/hufklang/abonnieren", {});
+    QTRY_VERIFY2(o.log().contains(QString("schon 8 Abonnenten anderer Absender; 127.0.0.20:%1 "
+                                          "wird nicht angenommen")
+                                      .arg(stranger.port())),
+                 qPrintable(o.log()));
+
+    OscSurface restarted;
+    restarted.send(o.port, "/hufklang/abonnieren", {});
+    QTRY_COMPARE(restarted.last.size(), 14);
+    QVERIFY2(o.log().contains(QString("127.0.0.1:%1 macht Platz für 127.0.0.1:%2")
+                                  .arg(listening.port())
+                                  .arg(restarted.port())),
              qPrintable(o.log()));
+    QCOMPARE(o.osc()->subscriberCount(), OscFeedback::maxSubscribers);
+
     listening.forget();
     o.frm().commands->setVolume(VolumeOf::Singles, 0.5, Trigger::Window);
+    QTRY_COMPARE(restarted.last.value("/hufklang/einzeltitel/volumen"), QString("f 0.5"));
     for (auto& s : more)
         QTRY_COMPARE(s->last.value("/hufklang/einzeltitel/volumen"), QString("f 0.5"));
     settle();
     QCOMPARE(listening.received, 0);
+    QCOMPARE(stranger.received, 0);
 }
 
 MUSIK_TEST_MAIN(TestOsc)

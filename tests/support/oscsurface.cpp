@@ -84,6 +84,7 @@ void OscSurface::read() {
     while (socket.hasPendingDatagrams()) {
         QByteArray d(int(socket.pendingDatagramSize()), Qt::Uninitialized);
         socket.readDatagram(d.data(), d.size());
+        receivedBytes += d.size();
         int result = 0;
         lo_message m = lo_message_deserialise(d.data(), size_t(d.size()), &result);
         if (!m) {

@@ -31,6 +31,7 @@ public:
     // What came back: for each address the last value, as "i 1", "s 0:23", "f 0.25".
     QMap<QByteArray, QString> last;
     int received = 0;
+    qint64 receivedBytes = 0;
     // Milliseconds on `clock` at which `path` first received `value` ("i 1"); -1 if never.
     qint64 firstArrival(const QByteArray& path, const QString& value) const {
         return firstAt.value(path + ' ' + value.toUtf8(), -1);
@@ -40,6 +41,7 @@ public:
         last.clear();
         firstAt.clear();
         received = 0;
+        receivedBytes = 0;
     }
 
 private:

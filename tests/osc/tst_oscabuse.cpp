@@ -1,0 +1,345 @@
+// OSC under attack from the network: abonnieren as a reflector (bytes out for bytes in) and as
+// an evictor of other senders' subscribers, on loopback; and, from a network namespace the
+// suite makes, senders left out of OSCErlaubt dropped by the system before the program reads
+// them, also while one of them floods at full speed and a listed one sends starts.
+#include "oscwindow.h"
+
+#include "commands/commands.h"
+#include "osc/oscfeedback.h"
+#include "osc/oscinbox.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+namespace {
+// A network namespace of the suite's own, joined to this one by a veth pair: this side
+// 10.99.0.1 and fd99::1, the far side 10.99.0.2, 10.99.0.3, fd99::2 and fd99::3. Removed with
+// the object, whatever the test did.
+class FarSide {
+public:
+    FarSide() {
+        if (::geteuid() != 0) {
+            why = "a network namespace needs root";
+            return;
+        }
+        if (QStandardPaths::findExecutable("ip").isEmpty()) {
+            why = "no ip (iproute2) here";
+            return;
+        }
+        if (!QFile::exists(sender())) {
+            why = "no oscsender beside the suite";
+            return;
+        }
+        const QString n = name, here = name + "a", there = name + "b";
+        const std::vector<QStringList> steps = {
+            {"netns", "add", n},
+            {"link", "add", here, "type", "veth", "peer", "name", there, "netns", n},
+            {"addr", "add", "10.99.0.1/24", "dev", here},
+            {"-6", "addr", "add", "fd99::1/64", "dev", here, "nodad"},
+            {"link", "set", here, "up"},
+            {"-n", n, "addr", "add", "10.99.0.2/24", "dev", there},
+            {"-n", n, "addr", "add", "10.99.0.3/24", "dev", there},
+            {"-n", n, "-6", "addr", "add", "fd99::2/64", "dev", there, "nodad"},
+            {"-n", n, "-6", "addr", "add", "fd99::3/64", "dev", there, "nodad"},
+            {"-n", n, "link", "set", there, "up"},
+            {"-n", n, "link", "set", "lo", "up"},
+        };
+        for (const QStringList& step : steps)
+            if (!ip(step)) return;
+        madeHere = true;
+    }
+    ~FarSide() {
+        // Removing a link removes its peer at once; the namespace goes in the background.
+        ip({"link", "delete", name + "a"});
+        ip({"netns", "delete", name});
+    }
+    bool ready() const { return madeHere; }
+    QString why;
+
+    // Starts the sender inside the namespace: `count` times `datagram` from `from` to this
+    // side's `to`:`port`, `gapMs` apart; 0 times: as fast as it can until stopped.
+    std::unique_ptr<QProcess> send(const QString& from, const QString& to, quint16 port,
+                                   const QByteArray& datagram, int count, int gapMs) const {
+        auto p = std::make_unique<QProcess>();
+        p->start("ip", {"netns", "exec", name, sender(), from, to, QString::number(port),
+                        QString::fromLatin1(datagram.toHex()), QString::number(count),
+                        QString::number(gapMs)});
+        if (!p->waitForStarted()) qWarning("oscsender did not start");
+        return p;
+    }
+    // Waits for the sender with the event loop running, as the program needs it to.
+    static bool finished(QProcess& p, int ms) {
+        return QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, ms) &&
+               p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+    // Stops a flood; how many it sent, and in how many ms.
+    static std::pair<qint64, qint64> stop(QProcess& p) {
+        p.terminate();
+        p.waitForFinished(10000);
+        const QList<QByteArray> figures = p.readAllStandardOutput().trimmed().split(' ');
+        return {figures.value(0).toLongLong(), figures.value(1).toLongLong()};
+    }
+
+private:
+    static QString sender() { return QCoreApplication::applicationDirPath() + "/oscsender"; }
+    bool ip(const QStringList& arguments) {
+        QProcess p;
+        p.start("ip", arguments);
+        if (p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+            return true;
+        why = "ip " + arguments.join(' ') + ": " + QString::fromLocal8Bit(p.readAllStandardError());
+        return false;
+    }
+    static inline int madeBefore = 0;
+    const QString name = QString("hk%1n%2").arg(::getpid()).arg(++madeBefore);
+    bool madeHere = false;
+};
+
+const QByteArray subscribe = "/hufklang/abonnieren";
+} // namespace
+
+class TestOscAbuse : public QObject {
+    Q_OBJECT
+private slots:
+    void inboxJudgesTheSender_data();
+    void inboxJudgesTheSender();
+    void subscribesPerSender();
+    void subscribeFloodSendsLessThanItBrings();
+    void liveSubscriberOfAnotherSenderStays_data();
+    void liveSubscriberOfAnotherSenderStays();
+    void systemDropsSendersNotListed_data();
+    void systemDropsSendersNotListed();
+    void floodFromElsewhereLeavesStartsAlone();
+};
+
+// The program's own check, which stays where the system does not filter (and fuzzing reaches).
+void TestOscAbuse::inboxJudgesTheSender_data() {
+    QTest::addColumn<bool>("network");
+    QTest::addColumn<QString>("allowed");
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<bool>("runs");
+
+    QTest::newRow("this computer only, from it") << false << ""
+                                                 << "127.0.0.1" << true;
+    QTest::newRow("this computer only, from the network") << false << ""
+                                                          << "10.99.0.2" << false;
+    QTest::newRow("listed") << true << "10.99.0.2"
+                            << "10.99.0.2" << true;
+    QTest::newRow("listed, mapped to IPv6") << true << "10.99.0.2"
+                                            << "::ffff:10.99.0.2" << true;
+    QTest::newRow("not listed") << true << "10.99.0.2"
+                                << "10.99.0.3" << false;
+    QTest::newRow("loopback, a tablet listed") << true << "10.99.0.2"
+                                               << "127.0.0.1" << true;
+    QTest::newRow("IPv6 loopback, a tablet listed") << true << "10.99.0.2"
+                                                    << "::1" << true;
+    QTest::newRow("mapped loopback") << true << "10.99.0.2"
+                                     << "::ffff:127.0.0.1" << true;
+    QTest::newRow("IPv6 subnet") << true << "fd99::/64"
+                                 << "fd99::3" << true;
+    QTest::newRow("outside the IPv6 subnet") << true << "fd99::/64"
+                                             << "fd98::3" << false;
+}
+
+void TestOscAbuse::inboxJudgesTheSender() {
+    QFETCH(bool, network);
+    QFETCH(QString, allowed);
+    QFETCH(QString, sender);
+    QFETCH(bool, runs);
+
+    int ran = 0;
+    OscInbox inbox(
+        {[&](Command) { ++ran; }, [](VolumeOf, double) {}, [](const QHostAddress&, quint16) {}});
+    inbox.setSenders(network, AllowedSenders::parse(allowed));
+    inbox.take(oscMessage("/hufklang/stop"), QHostAddress(sender), 9001, 0);
+    QCOMPARE(ran, runs ? 1 : 0);
+}
+
+// A burst of abonnieren from one address is cut at the burst, another address keeps its own
+// share, and the share comes back with time.
+void TestOscAbuse::subscribesPerSender() {
+    std::vector<QString> taken;
+    OscInbox inbox({[](Command) {}, [](VolumeOf, double) {},
+                    [&](const QHostAddress& a, quint16) { taken.push_back(a.toString()); }});
+    inbox.setSenders(false, {});
+    const QByteArray d = oscMessage(subscribe);
+    for (int i = 0; i < 50; ++i)
+        inbox.take(d, QHostAddress("127.0.0.3"), quint16(20000 + i), 0);
+    QCOMPARE(int(taken.size()), OscInbox::subscribeBurst);
+    inbox.take(d, QHostAddress("::ffff:127.0.0.3"), 20100, 0); // the same sender
+    inbox.take(d, QHostAddress("127.0.0.2"), 20101, 0);
+    QCOMPARE(int(taken.size()), OscInbox::subscribeBurst + 1);
+    QCOMPARE(taken.back(), QString("127.0.0.2"));
+    QTest::qWait(int(1000 / OscInbox::subscribesPerSecond) + 50);
+    inbox.take(d, QHostAddress("127.0.0.3"), 20102, 0);
+    QCOMPARE(int(taken.size()), OscInbox::subscribeBurst + 2);
+}
+
+// Thousands of abonnieren naming another port (as someone who forges that port's address
+// would send them): what reaches that port is bounded, far less than what was sent, and it
+// stays a working subscriber.
+void TestOscAbuse::subscribeFloodSendsLessThanItBrings() {
+    OscWindow o;
+    OscSurface forger, victim;
+    const QByteArray d = oscMessage(subscribe, {int(victim.port())});
+    qint64 sentBytes = 0;
+    for (int i = 0; i < 3000; ++i) {
+        forger.send(o.port, d);
+        sentBytes += d.size();
+        if (i % 200 == 199) QTest::qWait(20);
+    }
+    QTest::qWait(1500);
+    const double seconds = double(victim.clock.elapsed()) / 1000;
+    const double bound =
+        OscFeedback::burstBytesPerAddress + OscFeedback::bytesPerSecondPerAddress * seconds;
+    const QString figures = QString("%1 bytes in, %2 out in %3 s")
+                                .arg(sentBytes)
+                                .arg(victim.receivedBytes)
+                                .arg(seconds);
+    QVERIFY2(victim.receivedBytes > 0 && victim.receivedBytes <= bound, qPrintable(figures));
+    QVERIFY2(victim.receivedBytes < sentBytes / 4, qPrintable(figures));
+    QVERIFY2(o.log().contains("verworfen: abonnieren öfter als"), qPrintable(o.log()));
+
+    QCOMPARE(o.osc()->subscriberCount(), 1);
+    o.frm().commands->setVolume(VolumeOf::Music, 0.25, Trigger::Window);
+    QTRY_COMPARE(victim.last.value("/hufklang/musik/volumen"), QString("f 0.25"));
+}
+
+void TestOscAbuse::liveSubscriberOfAnotherSenderStays_data() {
+    QTest::addColumn<int>("addresses"); // from 127.0.0.3 on
+    QTest::addColumn<int>("portsEach");
+    QTest::addColumn<QString>("logged"); // a pattern; %1 the last port named
+
+    QTest::newRow("one sender naming eight ports")
+        << 1 << 8
+        << R"(schon 4 Abonnenten von 127\.0\.0\.3; 127\.0\.0\.3:\d+ macht Platz für 127\.0\.0\.3:%1)";
+    QTest::newRow("eight senders")
+        << 8 << 1
+        << R"(schon 8 Abonnenten anderer Absender; 127\.0\.0\.10:%1 wird nicht angenommen)";
+}
+
+void TestOscAbuse::liveSubscriberOfAnotherSenderStays() {
+    QFETCH(int, addresses);
+    QFETCH(int, portsEach);
+    QFETCH(QString, logged);
+
+    OscWindow o;
+    OscSurface victim{QHostAddress("127.0.0.2")};
+    victim.send(o.port, subscribe, {});
+    QTRY_COMPARE(victim.last.size(), 14);
+
+    std::vector<std::unique_ptr<OscSurface>> others;
+    for (int a = 0; a < addresses; ++a) {
+        const QHostAddress at(QString("127.0.0.%1").arg(3 + a));
+        OscSurface asking{at};
+        for (int i = 0; i < portsEach; ++i) {
+            // Past the limit on abonnieren, so that every one of them is weighed for a place.
+            if (i > 0 && i % OscInbox::subscribeBurst == 0)
+                QTest::qWait(int(1000 * OscInbox::subscribeBurst / OscInbox::subscribesPerSecond) +
+                             100);
+            others.push_back(std::make_unique<OscSurface>(at));
+            asking.send(o.port, subscribe, {int(others.back()->port())});
+        }
+    }
+    const QRegularExpression line(logged.arg(others.back()->port()));
+    QTRY_VERIFY2(o.log().contains(line), qPrintable(o.log()));
+    QVERIFY(o.osc()->subscriberCount() <= OscFeedback::maxSubscribers);
+
+    o.frm().commands->setVolume(VolumeOf::Singles, 0.5, Trigger::Window);
+    QTRY_COMPARE(victim.last.value("/hufklang/einzeltitel/volumen"), QString("f 0.5"));
+}
+
+void TestOscAbuse::systemDropsSendersNotListed_data() {
+    QTest::addColumn<QByteArray>("allowed");
+    QTest::addColumn<QString>("from"); // an address of the far side
+    QTest::addColumn<bool>("acts");
+
+    QTest::newRow("listed") << QByteArray("10.99.0.2") << "10.99.0.2" << true;
+    QTest::newRow("not listed") << QByteArray("10.99.0.2") << "10.99.0.3" << false;
+    QTest::newRow("within a listed subnet") << QByteArray("10.99.0.0/30") << "10.99.0.3" << true;
+    QTest::newRow("outside a listed subnet") << QByteArray("10.99.0.0/31") << "10.99.0.2" << false;
+    QTest::newRow("one of several, IPv4 and IPv6")
+        << QByteArray("fd99::2, 10.99.0.3") << "10.99.0.3" << true;
+    QTest::newRow("IPv6 listed") << QByteArray("fd99::2") << "fd99::2" << true;
+    QTest::newRow("IPv6 not listed") << QByteArray("fd99::2") << "fd99::3" << false;
+    QTest::newRow("IPv6 subnet") << QByteArray("fd99::/64") << "fd99::3" << true;
+    QTest::newRow("IPv6 sender, only IPv4 listed") << QByteArray("10.99.0.2") << "fd99::2" << false;
+    QTest::newRow("nothing listed") << QByteArray("") << "10.99.0.2" << false;
+}
+
+void TestOscAbuse::systemDropsSendersNotListed() {
+    QFETCH(QByteArray, allowed);
+    QFETCH(QString, from);
+    QFETCH(bool, acts);
+
+    FarSide far;
+    if (!far.ready()) QSKIP(qPrintable("no network namespace: " + far.why));
+    OscWindow o("OSCNetz=1\r\nOSCErlaubt=" + allowed + "\r\n");
+    const QString to = from.contains(':') ? "fd99::1" : "10.99.0.1";
+    auto p = far.send(from, to, o.port, oscMessage("/hufklang/einzeltitel/volumen", {0.5f}), 1, 0);
+    QVERIFY(FarSide::finished(*p, 10000));
+    if (acts) {
+        QTRY_COMPARE(o.frm().TrackBarPlayer1->value(), 500);
+    } else {
+        // What was sent before a start from this computer has been judged once that start ran.
+        QTest::qWait(200);
+        OscSurface here;
+        here.send(o.port, "/hufklang/musik/volumen", {0.25f});
+        QTRY_COMPARE(o.frm().TrackBarPlayer2->value(), 250);
+        QCOMPARE(o.frm().TrackBarPlayer1->value(), 1000);
+        // Dropped before the program read it: not even a line for it.
+        QVERIFY2(!o.log().contains("nicht erlaubt"), qPrintable(o.log()));
+    }
+}
+
+// A sender left out floods from the far side as fast as four senders can, while a listed one
+// there starts a slot eight times, past the guard against double presses: every start is
+// carried out.
+void TestOscAbuse::floodFromElsewhereLeavesStartsAlone() {
+    FarSide far;
+    if (!far.ready()) QSKIP(qPrintable("no network namespace: " + far.why));
+    OscWindow o("OSCNetz=1\r\nOSCErlaubt=10.99.0.2\r\n");
+    QSignalSpy ran(o.frm().commands, &Commands::ran);
+
+    const QByteArray junk = oscMessage("/hufklang/einzeltitel/1/start");
+    std::vector<std::unique_ptr<QProcess>> floods;
+    for (int i = 0; i < 4; ++i)
+        floods.push_back(far.send("10.99.0.3", "10.99.0.1", o.port, junk, 0, 0));
+    QTest::qWait(300);
+    const int starts = 8;
+    auto listed =
+        far.send("10.99.0.2", "10.99.0.1", o.port, oscMessage("/hufklang/einzeltitel/2/start"),
+                 starts, Commands::guardMs + 100);
+    QVERIFY(FarSide::finished(*listed, 30000));
+    QTest::qWait(300);
+    qint64 flooded = 0, floodMs = 0;
+    for (auto& f : floods) {
+        const auto [sent, ms] = FarSide::stop(*f);
+        flooded += sent;
+        floodMs = std::max(floodMs, ms);
+    }
+    const QString figures = QString("%1 datagrams flooded in %2 ms (%3 a second)")
+                                .arg(flooded)
+                                .arg(floodMs)
+                                .arg(floodMs ? flooded * 1000 / floodMs : 0);
+    qInfo().noquote() << figures;
+    QVERIFY2(flooded > 0, qPrintable(figures));
+
+    int startsRun = 0;
+    for (const QList<QVariant>& r : ran)
+        if (r.at(0).value<Command>() == Command::StartEinritt &&
+            r.at(1).value<Trigger>() == Trigger::Osc)
+            ++startsRun;
+    QVERIFY2(startsRun == starts, qPrintable(QString("%1 of %2 starts carried out; %3\n%4")
+                                                 .arg(startsRun)
+                                                 .arg(starts)
+                                                 .arg(figures, o.log())));
+}
+
+MUSIK_TEST_MAIN(TestOscAbuse)
+#include "tst_oscabuse.moc"
