@@ -1,10 +1,12 @@
 // The remote's page in a real browser: Debian's headless chromium as a phone 360 CSS pixels
 // wide with touch, opened from the address with the key. A tap on "Siegerfanfare" is heard at
-// the monitor, a slot started in the window shows on the page, and when the program ends the
-// page says "Getrennt" and takes up the new program by itself.
+// the monitor, a slot started in the window shows on the page, no message of the page carries
+// its key, and when the program ends the page says "Getrennt" and takes up the new program by
+// itself. The page's own SHA-256 and HMAC give the standard's values.
 #include "../desk/deskwindow.h"
 
 #include "platform/log.h"
+#include "remote/pageserver.h"
 #include "remote/remotekeys.h"
 #include "support/chromium.h"
 #include "support/recorder.h"
@@ -12,6 +14,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QMessageAuthenticationCode>
 
 namespace {
 const QString keyControl = "Bedienen-0123456789abcdefghijklm";
@@ -22,9 +25,14 @@ class TestRemoteBrowser : public QObject {
 private slots:
     void initTestCase();
     void phoneTapsHearsAndFollows();
+    void pageHashesAsTheStandardSays_data();
+    void pageHashesAsTheStandardSays();
 
 private:
     Recorder rec;
+    // The vectors' browser and window, made for the first row.
+    std::unique_ptr<DeskWindow> hashing;
+    std::unique_ptr<HeadlessChromium> hasher;
 };
 
 void TestRemoteBrowser::initTestCase() {
@@ -37,6 +45,10 @@ void TestRemoteBrowser::phoneTapsHearsAndFollows() {
         "Volumen1=1000\r\nVolumen2=1000\r\nFernbedienung=1\r\nFernbedienungPort=" +
         QByteArray::number(port) + "\r\nFernbedienungBedienen=" + keyControl.toLatin1() + "\r\n");
     startLogFile(w->folder.path());
+    // Every message the page sends, as the program reads it.
+    QByteArrayList sent;
+    QObject::connect(w->frm->findChild<PageServer*>(), &PageServer::received,
+                     [&sent](const QByteArray& message) { sent << message; });
 
     HeadlessChromium phone;
     QString error;
@@ -87,6 +99,11 @@ void TestRemoteBrowser::phoneTapsHearsAndFollows() {
 
     // A slot started in the window (a double-click on its file name) shows on the page.
     w->frm->edtEinrittDblClick(w->frm->edtEinritt);
+    // The key never travels: the page said only a proof of it.
+    QVERIFY(!sent.isEmpty());
+    QVERIFY2(sent.front().contains("\"beweis\":\""), sent.front().constData());
+    for (const QByteArray& message : sent)
+        QVERIFY2(!message.contains(keyControl.toLatin1()), message.constData());
     QVERIFY(phone.waitFor("document.getElementById('slot1').classList.contains('klingt') && "
                           "!document.getElementById('slot2').classList.contains('klingt')",
                           2000));
@@ -134,6 +151,50 @@ void TestRemoteBrowser::phoneTapsHearsAndFollows() {
     QVERIFY(phone.tap("slot3"));
     QTRY_VERIFY_WITH_TIMEOUT(w->frm->MediaPlayer1->DeviceID() != 0, 3000);
     QCOMPARE(w->frm->MediaPlayer1->SourceCaption, QString("Ehrenrunde"));
+}
+
+void TestRemoteBrowser::pageHashesAsTheStandardSays_data() {
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray key = "Schlüssel-0123456789abcdefghij";
+    const QByteArray challenge = "zufall-ÄÖÜ-9f8e7d6c5b4a";
+    // clang-format off
+    QTest::newRow("SHA-256 of nothing") << "hex(sha256([]))"
+        << QByteArray("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    QTest::newRow("SHA-256 of abc") << "hex(sha256(utf8('abc')))"
+        << QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    QTest::newRow("SHA-256 of 448 bits, padded into a second block")
+        << "hex(sha256(utf8('abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq')))"
+        << QByteArray("248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+    QTest::newRow("SHA-256 of a million a") << "hex(sha256(utf8('a'.repeat(1000000))))"
+        << QByteArray("cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+    QTest::newRow("HMAC, RFC 4231 case 2") << "hmacSha256Hex('Jefe', 'what do ya want for nothing?')"
+        << QByteArray("5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
+    QTest::newRow("HMAC with a key longer than a block, RFC 4231 case 6")
+        << "hex(hmacSha256(new Array(131).fill(0xaa), utf8('Test Using Larger Than Block-Size Key - Hash Key First')))"
+        << QByteArray("60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54");
+    // clang-format on
+    QTest::newRow("HMAC of UTF-8 texts, as the program computes it")
+        << QString("hmacSha256Hex('%1', '%2')")
+               .arg(QString::fromUtf8(key), QString::fromUtf8(challenge))
+        << QMessageAuthenticationCode::hash(challenge, key, QCryptographicHash::Sha256).toHex();
+}
+
+void TestRemoteBrowser::pageHashesAsTheStandardSays() {
+    QFETCH(QString, expression);
+    QFETCH(QByteArray, expected);
+    if (!hasher) {
+        const quint16 port = freeTcpPort();
+        hashing = std::make_unique<DeskWindow>(
+            "Fernbedienung=1\r\nFernbedienungPort=" + QByteArray::number(port) + "\r\n");
+        hasher = std::make_unique<HeadlessChromium>();
+        QString error;
+        QVERIFY2(hasher->start(&error), qPrintable(error));
+        hasher->navigate(pageAddress("127.0.0.1", port, "x"));
+        QVERIFY(hasher->waitFor("typeof hmacSha256Hex === 'function'", 15000));
+    }
+    QCOMPARE(hasher->evaluate(expression).toString().toLatin1(), expected);
 }
 
 MUSIK_TEST_MAIN(TestRemoteBrowser)
