@@ -69,13 +69,22 @@ void GlobalKeys::follow() {
     const bool was = isListening();
     QList<QKeySequence> wanted;
     QStringList descriptions;
-    if (frm.options.globalKeys && !(assigning && onX11()))
-        for (const CommandRow& row : commandRows)
-            if (const QKeySequence& key = frm.options.globalKey[indexOf(row.command)];
-                !key.isEmpty()) {
+    QList<QKeySequence> bare;
+    if (frm.options.globalKeys)
+        for (const CommandRow& row : commandRows) {
+            const QKeySequence& key = frm.options.globalKey[indexOf(row.command)];
+            if (!canBeGlobal(key)) {
+                bare << key;
+                if (!refused.contains(key))
+                    qCWarning(lcDesk).noquote()
+                        << "GlobalTaste" + QString(row.name) + "=" + storedKeyText(key)
+                        << "in der INI-Datei bleibt ohne Wirkung." << notGlobalReason(key);
+            } else if (!key.isEmpty() && !(assigning && onX11())) {
                 wanted << key;
                 descriptions << QString::fromUtf8(row.caption);
             }
+        }
+    refused = bare;
     const bool changed = wanted != taken;
     taken = wanted;
     if (onX11()) {

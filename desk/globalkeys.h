@@ -1,6 +1,6 @@
 // Keys that work whatever program has the focus: a key grab on X11, the desktop's
-// GlobalShortcuts portal on Wayland. Only the global keys of the options are taken, and each
-// press runs its command.
+// GlobalShortcuts portal on Wayland. Only the global keys of the options are taken, never one
+// without Ctrl, Alt or the Windows key, and each press runs its command.
 #pragma once
 
 #include <QKeySequence>
@@ -35,7 +35,8 @@ private:
     TfrmMusik& frm;
     X11Grab* x11 = nullptr;
     PortalShortcuts* portal = nullptr;
-    QList<QKeySequence> taken; // the keys the grab or the portal was given
+    QList<QKeySequence> taken;   // the keys the grab or the portal was given
+    QList<QKeySequence> refused; // keys without a modifier, logged once and never taken
     bool assigning = false;
     void pressed(const QKeySequence& key);
     // The X11 connection, made at first use.

@@ -55,7 +55,7 @@ KeysPage::KeysPage(TfrmMusik& window, QWidget* parent)
         row.held->setObjectName(QString("lblGlobalTaste") + command.name);
         row.held->setStyleSheet("color: #FF0000");
         grid->addWidget(row.held, line, 5);
-        showHeldElsewhere(command.command);
+        showGlobalNote(command.command);
         ++line;
     }
     auto* hint = new QLabel(QString::fromUtf8(
@@ -69,7 +69,9 @@ KeysPage::KeysPage(TfrmMusik& window, QWidget* parent)
 
 void KeysPage::assign(Kind kind, Command command, const QKeySequence& key) {
     QString refusal;
-    if (const std::optional<Command> holder = holderOf(keys[kind], key, command))
+    if (kind == Global && !canBeGlobal(key))
+        refusal = notGlobalReason(key);
+    else if (const std::optional<Command> holder = holderOf(keys[kind], key, command))
         refusal = QString::fromUtf8("%1 hat schon „%2“. Bitte dort zuerst löschen.")
                       .arg(keyText(key), QString::fromUtf8(rowOf(*holder).caption));
     else if (kind == Window && key == settingsKey)
@@ -82,12 +84,17 @@ void KeysPage::assign(Kind kind, Command command, const QKeySequence& key) {
     }
     keys[kind][indexOf(command)] = key;
     button->showKey(key);
-    if (kind == Global) showHeldElsewhere(command);
+    if (kind == Global) showGlobalNote(command);
 }
 
-void KeysPage::showHeldElsewhere(Command command) {
+void KeysPage::showGlobalNote(Command command) {
     const QKeySequence& key = keys[Global][indexOf(command)];
-    const bool held = !key.isEmpty() && frm.desk->globalKeys->isHeldElsewhere(key);
-    rows[indexOf(command)].held->setText(
-        held ? QString::fromUtf8("%1 ist schon vergeben").arg(keyText(key)) : QString());
+    QString note;
+    // Only the settings file can give such a key; it is not taken from the desktop.
+    if (!canBeGlobal(key))
+        note = QString::fromUtf8("%1 wirkt nicht global: ohne Strg, Alt oder Windows-Taste")
+                   .arg(keyText(key));
+    else if (!key.isEmpty() && frm.desk->globalKeys->isHeldElsewhere(key))
+        note = QString::fromUtf8("%1 ist schon vergeben").arg(keyText(key));
+    rows[indexOf(command)].held->setText(note);
 }

@@ -66,6 +66,18 @@ QString keyText(const QKeySequence& key) {
         .replace("Ctrl", "Strg");
 }
 
+bool canBeGlobal(const QKeySequence& key) {
+    return key.isEmpty() || (key[0].keyboardModifiers() &
+                             (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
+QString notGlobalReason(const QKeySequence& key) {
+    return QString::fromUtf8("%1 geht nicht als globale Taste: Sie nähme dem Programm, das gerade "
+                             "den Fokus hat, diese Taste weg. Eine globale Taste braucht Strg, "
+                             "Alt oder die Windows-Taste; Umschalt allein reicht nicht.")
+        .arg(keyText(key));
+}
+
 std::optional<Command> holderOf(const KeyTable& table, const QKeySequence& key, Command except) {
     if (key.isEmpty()) return std::nullopt;
     for (const CommandRow& row : commandRows)

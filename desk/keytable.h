@@ -32,6 +32,13 @@ std::optional<QKeySequence> readKeyText(const QByteArray& text);
 // The key as the German operator reads it: "F2", "Umschalt+Esc", "Strg+Umschalt+F2".
 QString keyText(const QKeySequence& key);
 
+// A global key comes with Ctrl, Alt or the Windows key: a key without one is taken from the
+// program that has the focus (a letter typed in the scoring program, its F2). Shift alone
+// does not count, Shift+S is a capital S. No key at all is always allowed.
+bool canBeGlobal(const QKeySequence& key);
+// Why `key` cannot be a global key, one German sentence for the dialog and the log.
+QString notGlobalReason(const QKeySequence& key);
+
 // The command other than `except` that holds `key` in `table`; nullopt when none does or the
 // key is empty.
 std::optional<Command> holderOf(const KeyTable& table, const QKeySequence& key, Command except);

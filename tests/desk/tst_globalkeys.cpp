@@ -2,7 +2,8 @@
 // since the suite itself runs without a window system: with "GlobaleTasten=1" a global key sent
 // by xdotool runs its command whether another program's window or ours has the focus, also
 // while the program's error box, a notice of a passed-over song or a file dialog is open; a
-// window key alone is no longer taken from the program that has the focus; and a global key
+// window key alone, or a global key without Ctrl, Alt or the Windows key written into the
+// settings file, is not taken from the program that has the focus; and a global key
 // that another X client holds is named in the dialog "Einstellungen", where a button waiting
 // for a key gets even one of our own global keys.
 #include "../continuous/helpers.h"
@@ -32,9 +33,10 @@
 namespace {
 const char* const childVariable = "HUFKLANG_TEST_GLOBALKEYS_CHILD";
 
-// What the child is told, as "open,before,focus": what is open when the key comes ("none",
-// "errorbox", "notice", "filedialog"), what plays before ("idle", "both") and which window has
-// the focus ("other", "ours"). "held" alone asks for the dialog with a key held elsewhere.
+// What the child is told, as "open,before,focus[,line]": what is open when the key comes
+// ("none", "errorbox", "notice", "filedialog"), what plays before ("idle", "both"), which window
+// has the focus ("other", "ours") and a further line of its settings file. "held" alone asks
+// for the dialog with a key held elsewhere.
 QStringList childCase() {
     return qEnvironmentVariable(childVariable).split(',');
 }
@@ -186,6 +188,7 @@ int runChild(int argc, char** argv) {
     for (int i = 0; i < 4; ++i)
         ini += QByteArray(slotRows[i].settingsKey) + "=" +
                tone(400 + 100 * i, 20000).path.toUtf8() + "\r\n";
+    if (c.size() > 3) ini += c[3].toUtf8() + "\r\n";
     folder.write("hufklang.INI", ini);
     OtherWindow other;
     TfrmMusik frm;
@@ -290,6 +293,13 @@ void TestGlobalKeys::globalKeyRunsItsCommand_data() {
         << "none,idle,other" << "F2" << "NOTHING single=-1 music=stopped open=1 other=1";
     QTest::newRow("Escape alone stays with the program that has the focus")
         << "none,both,other" << "Escape" << "NOTHING single=1 music=background open=1 other=1";
+    // Written into the settings file by hand; the dialog refuses such keys.
+    QTest::newRow("GlobalTasteEinritt=F2 is not taken from the program that has the focus")
+        << "none,idle,other,GlobalTasteEinritt=F2" << "F2" << "NOTHING single=-1 music=stopped open=1 other=1";
+    QTest::newRow("GlobalTasteEinritt=s is not taken from the program that has the focus")
+        << "none,idle,other,GlobalTasteEinritt=s" << "s" << "NOTHING single=-1 music=stopped open=1 other=1";
+    QTest::newRow("GlobalTasteEinritt=Alt+s is taken")
+        << "none,idle,other,GlobalTasteEinritt=Alt+s" << "alt+s" << "RAN Einritt global single=1 music=stopped open=1 other=0";
     // clang-format on
 }
 

@@ -1,8 +1,9 @@
 // Keys the operator assigns: key texts in the settings file (today's keys when there are none,
 // no key for an empty text, the default with a log line for a text that names no key, one
 // holder for a key two commands are given), keys set on the page "Tasten" by pressing them and
-// kept through the settings file, a key that another command has refused with a message naming
-// it, and a cleared key that acts no more.
+// kept through the settings file, a key that another command has or a global key without Ctrl,
+// Alt or the Windows key refused with a message saying why, such a global key from the file
+// kept but not taken, and a cleared key that acts no more.
 #include "deskwindow.h"
 
 #include "desk/keybutton.h"
@@ -11,6 +12,7 @@
 #include "platform/profilefile.h"
 
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QTabWidget>
 
 namespace {
@@ -29,6 +31,13 @@ void withKeysPage(TfrmMusik& frm, const std::function<void(SettingsDialog*)>& ac
     });
     frm.btnEinstellungenClick(&frm);
     QVERIFY(opened);
+}
+
+QString notGlobal(const QString& key) {
+    return key + QString::fromUtf8(" geht nicht als globale Taste: Sie nähme dem Programm, das "
+                                   "gerade den Fokus hat, diese Taste weg. Eine globale Taste "
+                                   "braucht Strg, Alt oder die Windows-Taste; Umschalt allein "
+                                   "reicht nicht.");
 }
 
 KeyButton* keyButton(SettingsDialog* dialog, const QString& settingsKey) {
@@ -77,8 +86,10 @@ private slots:
     void keysFromTheFile();
     void assignedKeyRoundTrips_data();
     void assignedKeyRoundTrips();
-    void keyOfAnotherCommandIsRefused_data();
-    void keyOfAnotherCommandIsRefused();
+    void keyIsRefusedWithItsReason_data();
+    void keyIsRefusedWithItsReason();
+    void bareGlobalKeyFromTheFileIsNotTaken_data();
+    void bareGlobalKeyFromTheFileIsNotTaken();
     void clearedKeyActsNoMoreAndIsFree();
 };
 
@@ -153,11 +164,23 @@ void TestKeyAssignment::assignedKeyRoundTrips_data() {
     // Keys that a dialog would otherwise take are the key wanted while the button waits.
     QTest::newRow("TasteHintergrund Return")
         << "TasteHintergrund" << QKeySequence(Qt::Key_Return) << QByteArray("Return") << "Return";
-    QTest::newRow("GlobalTasteAllesStopp Shift+Tab")
-        << "GlobalTasteAllesStopp" << QKeySequence(Qt::SHIFT | Qt::Key_Tab)
-        << QByteArray("Shift+Tab") << "Umschalt+Tab";
+    QTest::newRow("TasteAllesStopp Shift+Tab")
+        << "TasteAllesStopp" << QKeySequence(Qt::SHIFT | Qt::Key_Tab) << QByteArray("Shift+Tab")
+        << "Umschalt+Tab";
     QTest::newRow("TasteMusikStopp Pause")
         << "TasteMusikStopp" << QKeySequence(Qt::Key_Pause) << QByteArray("Pause") << "Pause";
+    // A letter alone is a window key like any other; a global key needs one modifier of three.
+    QTest::newRow("TasteEinritt S")
+        << "TasteEinritt" << QKeySequence(Qt::Key_S) << QByteArray("S") << "S";
+    QTest::newRow("GlobalTasteEinritt Alt+S")
+        << "GlobalTasteEinritt" << QKeySequence(Qt::ALT | Qt::Key_S) << QByteArray("Alt+S")
+        << "Alt+S";
+    QTest::newRow("GlobalTasteEhrenrunde with the Windows key")
+        << "GlobalTasteEhrenrunde" << QKeySequence(Qt::META | Qt::Key_F4) << QByteArray("Meta+F4")
+        << "Meta+F4";
+    QTest::newRow("GlobalTasteHintergrund Ctrl+9")
+        << "GlobalTasteHintergrund" << QKeySequence(Qt::CTRL | Qt::Key_9) << QByteArray("Ctrl+9")
+        << "Strg+9";
 }
 
 void TestKeyAssignment::assignedKeyRoundTrips() {
@@ -185,7 +208,7 @@ void TestKeyAssignment::assignedKeyRoundTrips() {
                  [&](SettingsDialog* d) { QCOMPARE(keyButton(d, settingsKey)->text(), shown); });
 }
 
-void TestKeyAssignment::keyOfAnotherCommandIsRefused_data() {
+void TestKeyAssignment::keyIsRefusedWithItsReason_data() {
     QTest::addColumn<QString>("settingsKey");
     QTest::addColumn<QKeySequence>("key");
     QTest::addColumn<QString>("message");
@@ -208,9 +231,26 @@ void TestKeyAssignment::keyOfAnotherCommandIsRefused_data() {
     QTest::newRow("Ctrl+, opens the settings")
         << "TasteSieger" << QKeySequence(Qt::CTRL | Qt::Key_Comma)
         << QString::fromUtf8("Strg+, öffnet die Einstellungen.") << "F3" << QByteArray("F3");
+    // Grabbed, these would be taken from the program that has the focus.
+    QTest::newRow("F2 alone as a global key")
+        << "GlobalTasteEinritt" << QKeySequence(Qt::Key_F2) << notGlobal("F2") << "Strg+Umschalt+F2"
+        << QByteArray("Ctrl+Shift+F2");
+    QTest::newRow("S alone as a global key")
+        << "GlobalTasteSieger" << QKeySequence(Qt::Key_S) << notGlobal("S") << "Strg+Umschalt+F3"
+        << QByteArray("Ctrl+Shift+F3");
+    QTest::newRow("Shift is no modifier for a global key")
+        << "GlobalTasteAllesStopp" << QKeySequence(Qt::SHIFT | Qt::Key_S) << notGlobal("Umschalt+S")
+        << "Strg+Umschalt+F8" << QByteArray("Ctrl+Shift+F8");
+    QTest::newRow("Shift+Tab as a global key")
+        << "GlobalTasteMusikStopp" << QKeySequence(Qt::SHIFT | Qt::Key_Tab)
+        << notGlobal("Umschalt+Tab") << "Strg+Umschalt+F11" << QByteArray("Ctrl+Shift+F11");
+    // No other command has Esc among the global keys: it is refused for want of a modifier.
+    QTest::newRow("Esc alone, though free among the global keys")
+        << "GlobalTasteEinzeltitelStopp" << QKeySequence(Qt::Key_Escape) << notGlobal("Esc")
+        << "Strg+Umschalt+F5" << QByteArray("Ctrl+Shift+F5");
 }
 
-void TestKeyAssignment::keyOfAnotherCommandIsRefused() {
+void TestKeyAssignment::keyIsRefusedWithItsReason() {
     QFETCH(QString, settingsKey);
     QFETCH(QKeySequence, key);
     QFETCH(QString, message);
@@ -227,6 +267,36 @@ void TestKeyAssignment::keyOfAnotherCommandIsRefused() {
         clickOk(d);
     });
     QCOMPARE(stored(w.folder, settingsKey.toUtf8()), kept);
+}
+
+void TestKeyAssignment::bareGlobalKeyFromTheFileIsNotTaken_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("F2") << QByteArray("F2") << "F2";
+    QTest::newRow("s") << QByteArray("s") << "S";
+    QTest::newRow("Shift+S") << QByteArray("Shift+S") << "Umschalt+S";
+}
+
+// Written into the file by hand: kept there and shown, but never asked of the desktop; the
+// log and the page "Tasten" say why. Whether a grab follows is seen on X11 (tst_globalkeys).
+void TestKeyAssignment::bareGlobalKeyFromTheFileIsNotTaken() {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, shown);
+
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable("GlobalTasteEinritt=" + keyOf(text).toString() +
+                                    " in der INI-Datei bleibt ohne Wirkung. " + notGlobal(shown)));
+    DeskWindow w("GlobaleTasten=1\r\nGlobalTasteEinritt=" + text + "\r\n");
+    QCOMPARE(w.frm->options.globalKey[indexOf(Command::StartEinritt)], keyOf(text));
+    withKeysPage(*w.frm, [&](SettingsDialog* d) {
+        QCOMPARE(keyButton(d, "GlobalTasteEinritt")->text(), shown);
+        QCOMPARE(d->findChild<QLabel*>("lblGlobalTasteEinritt")->text(),
+                 shown +
+                     QString::fromUtf8(" wirkt nicht global: ohne Strg, Alt oder Windows-Taste"));
+        QCOMPARE(d->findChild<QLabel*>("lblGlobalTasteSieger")->text(), QString());
+        clickOk(d);
+    });
+    QCOMPARE(stored(w.folder, "GlobalTasteEinritt"), keyOf(text).toString().toUtf8());
 }
 
 // Cleared, Esc stops the single titles no more and can start Einritt instead; it is taken as
