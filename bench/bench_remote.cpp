@@ -2,7 +2,8 @@
 // phone: a tap on "Siegerfanfare" to the slot's first sample at the sound server's monitor (20
 // taps), a slot started in the window to the page showing it, the program's processor time
 // with four pages connected and nothing playing, and the event loop's longest turn while eight
-// pages each send a thousand bad messages.
+// pages each send a thousand bad messages, and while 200 connections send headers that never
+// end.
 #include "app/musik.h"
 #include "audio/mediaplayer.h"
 #include "commands/commands.h"
@@ -18,6 +19,8 @@
 
 #include <QDateTime>
 #include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -43,18 +46,51 @@ void runFor(int ms) {
     loop.exec();
 }
 
-// A page that says its key and then sends `count` messages the program cannot read, over a
-// plain socket on a thread of its own, as fast as the kernel takes them.
-void badPage(quint16 port, int count) {
+// A plain TCP socket to the remote from 127.0.0.`from`, each its own address as phones are;
+// -1 when it cannot connect.
+int connectFrom(quint16 port, int from) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK - 1 + quint32(from));
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
         ::close(fd);
-        return;
+        return -1;
     }
+    return fd;
+}
+
+// The text of the program's first message (its challenge), unmasked as servers send; empty
+// when none came.
+QByteArray challengeOf(int fd, QByteArray data) {
+    char buffer[1024];
+    for (int i = 0; i < 100; ++i) {
+        if (data.size() >= 2) {
+            const int length = uchar(data[1]) & 0x7f;
+            const int head = length == 126 ? 4 : 2;
+            const int size = length == 126 ? (uchar(data[2]) << 8) | uchar(data[3]) : length;
+            if (data.size() >= head + size) {
+                const QJsonObject m = QJsonDocument::fromJson(data.mid(head, size)).object();
+                return m.value("zufall").toString().toLatin1();
+            }
+        }
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        data.append(buffer, qsizetype(n));
+    }
+    return {};
+}
+
+// A page that proves its key and then sends `count` messages the program cannot read, over a
+// plain socket on a thread of its own, as fast as the kernel takes them.
+void badPage(quint16 port, int from, int count) {
+    const int fd = connectFrom(port, from);
+    if (fd < 0) return;
     const QByteArray host = "127.0.0.1:" + QByteArray::number(port);
     const QByteArray upgrade = "GET /ws HTTP/1.1\r\nHost: " + host +
                                "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
@@ -69,6 +105,7 @@ void badPage(quint16 port, int count) {
         if (n <= 0) break;
         answer.append(buffer, qsizetype(n));
     }
+    const QByteArray challenge = challengeOf(fd, answer.mid(answer.indexOf("\r\n\r\n") + 4));
     // Text frames with a mask of zeros, so the payload stands as it is.
     const auto frame = [](const QByteArray& text) {
         QByteArray f;
@@ -77,7 +114,8 @@ void badPage(quint16 port, int count) {
         f.append(4, '\0');
         return f + text;
     };
-    QByteArray all = frame("{\"typ\":\"hallo\",\"schluessel\":\"" + key.toLatin1() + "\"}");
+    QByteArray all =
+        frame("{\"typ\":\"hallo\",\"beweis\":\"" + remoteProof(key, challenge) + "\"}");
     for (int i = 0; i < count; ++i)
         all += frame("kaputt " + QByteArray::number(i));
     ::send(fd, all.constData(), size_t(all.size()), MSG_NOSIGNAL);
@@ -88,6 +126,36 @@ void badPage(quint16 port, int count) {
         else
             ::usleep(10000);
     ::close(fd);
+}
+
+// `connections` connections from 127.0.0.`from` on, each sending a header that never ends,
+// 64 KB at a time by turns, for `ms`.
+void headerFlood(quint16 port, int from, int connections, int ms) {
+    std::vector<int> fds;
+    const QByteArray start =
+        "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\nX-Lang: ";
+    const QByteArray more(64 * 1024, 'a');
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        while (int(fds.size()) < connections) {
+            const int fd = connectFrom(port, from + int(fds.size()) % 50);
+            if (fd < 0) break;
+            ::send(fd, start.constData(), size_t(start.size()), MSG_NOSIGNAL);
+            fds.push_back(fd);
+        }
+        // A connection the program dropped is opened anew.
+        std::erase_if(fds, [&](int fd) {
+            if (::send(fd, more.constData(), size_t(more.size()), MSG_NOSIGNAL | MSG_DONTWAIT) >=
+                    0 ||
+                errno == EAGAIN || errno == EWOULDBLOCK)
+                return false;
+            ::close(fd);
+            return true;
+        });
+    }
+    for (int fd : fds)
+        ::close(fd);
 }
 } // namespace
 
@@ -186,8 +254,18 @@ int main(int argc, char** argv) {
         [port] {
             std::vector<std::thread> pages;
             for (int i = 0; i < 8; ++i)
-                pages.emplace_back([port] { badPage(port, 1000); });
+                pages.emplace_back([port, i] { badPage(port, 10 + i, 1000); });
             for (std::thread& t : pages)
+                t.join();
+        },
+        10000);
+
+    const Turns headers = longestTurn(
+        [port] {
+            std::vector<std::thread> floods;
+            for (int i = 0; i < 4; ++i)
+                floods.emplace_back([port, i] { headerFlood(port, 20 + 50 * i, 50, 3000); });
+            for (std::thread& t : floods)
                 t.join();
         },
         10000);
@@ -216,5 +294,9 @@ int main(int argc, char** argv) {
                 "each; on the wall clock %.1f ms (in a quiet second: %.1f ms work, %.1f ms "
                 "wall)\n",
                 flooded.workMs, flooded.wallMs, quiet.workMs, quiet.wallMs);
+    std::printf("RESULT remote_header_flood_gui_block_ms_max %.1f ms longest turn of the event "
+                "loop (processor time of the window's thread) while 200 connections from 200 "
+                "addresses sent headers that never end for 3 s; on the wall clock %.1f ms\n",
+                headers.workMs, headers.wallMs);
     return 0;
 }

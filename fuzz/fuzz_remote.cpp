@@ -1,6 +1,6 @@
 // Fuzzes the remote's message parser: any text a page sends is judged without a crash, and
-// whatever it hands on is a known command, a volume from 0 to 1 or a number the program could
-// have sent.
+// whatever it hands on is a known command, a volume from 0 to 1, a number the program could
+// have sent or a proof of 64 lower-case hex digits (or none).
 #include "remote/remotemessages.h"
 
 #include <cstddef>
@@ -15,6 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > size_t(remoteMaxBytes)) __builtin_trap();
     switch (r.kind) {
     case RemoteRequest::Kind::Hello:
+        if (!r.proof.isEmpty() && r.proof.size() != 64) __builtin_trap();
+        for (const char c : r.proof)
+            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) __builtin_trap();
         break;
     case RemoteRequest::Kind::Command:
         if (size_t(r.command) >= commandRows.size() || r.seen < 0) __builtin_trap();
