@@ -1,7 +1,7 @@
 // OSC through the real window on loopback: an OSC start to the slot's first sample at the
 // sound server's monitor (20 times), how long a flood of 10,000 datagrams in a second (half
-// malformed) holds up the event loop and how soon a start after it sounds, and a slot's start
-// to its "spielt 1" at a subscriber.
+// malformed) holds up the event loop and how soon a start after it sounds, a slot's start to
+// its "spielt 1" at a subscriber, and the bytes a flood of abonnieren sends to the port it names.
 #include "app/musik.h"
 #include "audio/mediaplayer.h"
 #include "eventloop.h"
@@ -41,8 +41,9 @@ double toSound(Recorder& rec, OscSurface& surface, quint16 port) {
     return onset < 0 ? -1 : Recorder::toMs(onset - before);
 }
 
-// Sends `count` datagrams within `ms` from a thread of its own, every second one malformed.
-void flood(quint16 port, int count, int ms) {
+// Sends `count` datagrams within `ms` from a thread of its own, every second one malformed, or
+// each one `only` where that is given.
+void flood(quint16 port, int count, int ms, const QByteArray& only = {}) {
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in to{};
     to.sin_family = AF_INET;
@@ -53,8 +54,9 @@ void flood(quint16 port, int count, int ms) {
         valid.push_back(oscMessage("/hufklang/einzeltitel/volumen", {float(500 + i) / 1000}));
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < count; ++i) {
-        const QByteArray d = i % 2 ? QByteArray("kaputt ") + QByteArray::number(i)
-                                   : valid[size_t(i / 2) % valid.size()];
+        const QByteArray d = !only.isEmpty() ? only
+                             : i % 2         ? QByteArray("kaputt ") + QByteArray::number(i)
+                                             : valid[size_t(i / 2) % valid.size()];
         ::sendto(fd, d.constData(), size_t(d.size()), 0, reinterpret_cast<sockaddr*>(&to),
                  sizeof to);
         if (i % 10 == 9)
@@ -112,6 +114,15 @@ int main(int argc, char** argv) {
     const Turns flooded = longestTurn([port] { flood(port, 10000, 1000); }, 5000);
     const double afterFlood = toSound(rec, surface, port);
 
+    // abonnieren as a reflector: 20,000 a second naming another port, as someone would send
+    // who forges that port's address; what reaches the port in those two seconds.
+    OscSurface aimedAt;
+    const QByteArray forged = oscMessage("/hufklang/abonnieren", {int(aimedAt.port())});
+    const qint64 forgedBytes = qint64(forged.size()) * 40000;
+    longestTurn([port, &forged] { flood(port, 40000, 2000, forged); }, 5000);
+    runUntil([] { return false; }, 200);
+    const double reflected = double(aimedAt.receivedBytes);
+
     if (latencies.size() < 20) {
         std::fprintf(stderr, "too few onsets heard: %zu\n", latencies.size());
         return 1;
@@ -128,6 +139,12 @@ int main(int argc, char** argv) {
     std::printf("RESULT osc_after_flood_to_sound_ms %.1f ms OSC start right after the flood to "
                 "the first sample at the monitor\n",
                 afterFlood);
+    std::printf("RESULT osc_subscribe_flood_out_bytes_per_s %.0f B/s sent to a port named by "
+                "20,000 abonnieren a second, over their 2 s and 0.2 s after (%lld B/s came in)\n",
+                reflected / 2.2, static_cast<long long>(forgedBytes / 2));
+    std::printf("RESULT osc_subscribe_flood_out_per_in %.4f bytes sent per byte of abonnieren "
+                "received, the same flood\n",
+                reflected / double(forgedBytes));
     if (feedback.empty())
         std::printf("RESULT osc_feedback_ms_median null ms no spielt 1 arrived (the view of the "
                     "show does not tell what sounds)\n");
