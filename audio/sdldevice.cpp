@@ -5,10 +5,12 @@
 #include "audio/sdldevice.h"
 
 #include "audio/decode/audiodecoder.h"
+#include "audio/outputdevices.h"
 #include "audio/sdlloader.h"
 #include "audio/threadrole.h"
 #include "platform/log.h"
 
+#include <cstring>
 #include <functional>
 #include <future>
 #include <memory>
@@ -23,6 +25,8 @@ constexpr auto lookForWanted = std::chrono::seconds(1);
 constexpr auto refusedLookAgain = std::chrono::seconds(10);
 // With no fallback, this often the decoder thread checks that the device is still listed.
 constexpr auto noFallbackLook = std::chrono::milliseconds(200);
+// The sound server's own list answers within milliseconds; a hanging one costs no more than this.
+constexpr int serverWaitMs = 500;
 
 QString tr(const char* text) {
     return QString::fromUtf8(text);
@@ -67,6 +71,27 @@ struct AudioSystem {
             if (const char* name = sdl()->SDL_GetAudioDeviceName(i, 0))
                 list << QString::fromUtf8(name);
         return list;
+    }
+
+    // The lock is held. The default's name as SDL gives it: the shown one, without a number.
+    QString defaultName() {
+        char* found = nullptr;
+        SDL_AudioSpec spec{};
+        if (!init() || sdl()->SDL_GetDefaultAudioInfo(&found, &spec, 0) != 0 || !found) return {};
+        const QString name = QString::fromUtf8(found);
+        sdl()->SDL_free(found);
+        return name;
+    }
+
+    // The lock is held. The sound server is asked where it is asked for and SDL plays through
+    // it; a name SDL lists opens without the question.
+    OutputDevices outputs(bool askServer) {
+        const QStringList listed = names();
+        std::optional<ServerSinks> server;
+        const char* driver = sdl() ? sdl()->SDL_GetCurrentAudioDriver() : nullptr;
+        if (askServer && driver && std::strcmp(driver, "pulseaudio") == 0)
+            server = askSoundServer(serverWaitMs);
+        return OutputDevices(listed, server, askServer ? defaultName() : QString());
     }
 
     // The lock is held. The backend's server connection may have died with the server: start
@@ -122,16 +147,13 @@ QStringList SdlDevice::names() {
 }
 
 QString SdlDevice::defaultName() {
-    return askAudioSystem<QString>(
-        "Der Name der Standardausgabe kam nicht rechtzeitig", [](AudioSystem& system) {
-            char* found = nullptr;
-            SDL_AudioSpec spec{};
-            if (!system.init() || sdl()->SDL_GetDefaultAudioInfo(&found, &spec, 0) != 0 || !found)
-                return QString();
-            const QString name = QString::fromUtf8(found);
-            sdl()->SDL_free(found);
-            return name;
-        });
+    return askAudioSystem<QString>("Der Name der Standardausgabe kam nicht rechtzeitig",
+                                   [](AudioSystem& system) { return system.defaultName(); });
+}
+
+OutputDevices SdlDevice::devices() {
+    return askAudioSystem<OutputDevices>("Die Liste der Ausgabegeräte kam nicht rechtzeitig",
+                                         [](AudioSystem& system) { return system.outputs(true); });
 }
 
 void SdlDevice::keep(const QString& wanted, int periodFrames) {
@@ -153,7 +175,17 @@ void SdlDevice::keep(const QString& wanted, int periodFrames) {
 
 void SdlDevice::renew(const QString& wanted) {
     ASSERT_AUDIO_THREAD(Decoder);
-    if (isOpen() && wanted != openedFor) close();
+    if (!isOpen()) return;
+    // A device lost while nothing played (unplugged, or its stream moved elsewhere by the
+    // server) is opened afresh for the new play: it may be back under another name.
+    bool lost = false;
+    {
+        AudioSystem& system = AudioSystem::get();
+        std::lock_guard lock(system.mutex);
+        lost = sdl()->SDL_GetAudioDeviceStatus(device.load()) == SDL_AUDIO_STOPPED ||
+               (noFallback.load() && !system.names().contains(openedName));
+    }
+    if (lost || wanted != openedFor) close();
 }
 
 SdlDevice::Opened SdlDevice::open(const QString& wanted, int periodFrames) {
@@ -176,10 +208,14 @@ SdlDevice::Opened SdlDevice::open(const QString& wanted, int periodFrames) {
     QString name = wanted;
     const bool strict = noFallback.load();
     if (strict && name.isEmpty()) return {tr("es ist kein Ausgabegerät gewählt"), false};
-    if (!name.isEmpty() && !system.names().contains(name)) {
+    if (!name.isEmpty()) {
+        // The server's name of a device is asked only where the setting carries one.
+        const OutputDevices::Opening found =
+            system.outputs(!DeviceSetting::parse(name).id.isEmpty()).opening(name, strict);
         // The default would be whatever the system plays on: with no fallback, nothing plays.
-        if (strict) return {tr("das Ausgabegerät „%1“ ist nicht vorhanden").arg(name), false};
-        name.clear();
+        if (found.listed.isEmpty() && strict)
+            return {tr("das Ausgabegerät „%1“ %2").arg(name, found.why), false};
+        name = found.listed;
     }
     SDL_AudioDeviceID id = openNamed(name);
     if (!id && !name.isEmpty() && !strict) {
@@ -191,7 +227,7 @@ SdlDevice::Opened SdlDevice::open(const QString& wanted, int periodFrames) {
     // Opened paused: the output sizes its buffers before the first callback.
     client.prepare(have.samples);
     device.store(id);
-    const bool elsewhere = name != wanted;
+    const bool elsewhere = name.isEmpty() && !wanted.isEmpty();
     if (playingElsewhere && !elsewhere && openedFor == wanted)
         report(
             tr("Das Ausgabegerät „%1“ ist wieder da, die Musik läuft wieder darüber.").arg(wanted));
@@ -199,6 +235,7 @@ SdlDevice::Opened SdlDevice::open(const QString& wanted, int periodFrames) {
     playingElsewhere = elsewhere;
     lookedFor = std::chrono::steady_clock::now();
     openedFor = wanted;
+    openedName = name;
     sdl()->SDL_PauseAudioDevice(id, 0);
     return {QString(), elsewhere};
 }
@@ -227,14 +264,16 @@ void SdlDevice::watch(const QString& wanted, int periodFrames) {
         const auto now = std::chrono::steady_clock::now();
         if (id && playingElsewhere && openedFor == wanted && now - lookedFor >= lookForWanted) {
             lookedFor = now;
-            back = system.names().contains(wanted);
+            back = !system.outputs(!DeviceSetting::parse(wanted).id.isEmpty())
+                        .opening(wanted, false)
+                        .listed.isEmpty();
         }
         // With no fallback, a device that left the list counts as lost even while its stream
         // still plays: a server may have moved the stream to another device.
         bool delisted = false;
         if (id && noFallback.load() && now - lookedFor >= noFallbackLook) {
             lookedFor = now;
-            delisted = !system.names().contains(openedFor);
+            delisted = !system.names().contains(openedName);
         }
         if (!back && !delisted && id && sdl()->SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED)
             return;

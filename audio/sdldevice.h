@@ -4,6 +4,8 @@
 // and closes the device when the output idles. The output only mixes what the device asks for.
 #pragma once
 
+#include "audio/outputdevices.h"
+
 #include <QString>
 #include <QStringList>
 #include <SDL.h>
@@ -37,7 +39,8 @@ public:
     // default) with `periodFrames` a period, or watches the open one for a loss or for the
     // chosen device's return.
     void keep(const QString& wanted, int periodFrames);
-    // Decoder thread, when a play arrives: a device chosen since the opening takes effect now.
+    // Decoder thread, when a play arrives: a device chosen since the opening takes effect now,
+    // and one lost since is opened afresh.
     void renew(const QString& wanted);
     // Decoder thread; waits up to the 50 ms that SDL takes.
     void close();
@@ -52,6 +55,9 @@ public:
     // Any thread. The name of the device the system's default plays on now, as names() lists
     // it; empty when the sound system does not tell within a second.
     static QString defaultName();
+    // Any thread. The output devices, each known by the sound server's own name where it tells
+    // it, and which of them the default is; waits at most a second.
+    static OutputDevices devices();
 
 private:
     struct Opened {
@@ -69,6 +75,7 @@ private:
     std::atomic<SDL_AudioDeviceID> device{0};
     std::atomic<bool> noFallback{false};
     QString openedFor;             // the name asked for when the device was opened
+    QString openedName;            // the one SDL opened it by
     QString reportedMissing;       // a missing device is reported once until it is back
     bool playingElsewhere = false; // the default took the chosen one's place
     std::chrono::steady_clock::time_point lookedFor; // last look for the chosen device's return

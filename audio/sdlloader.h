@@ -12,6 +12,7 @@
     F(SDL_WasInit)                                                                                 \
     F(SDL_InitSubSystem)                                                                           \
     F(SDL_QuitSubSystem)                                                                           \
+    F(SDL_GetCurrentAudioDriver)                                                                   \
     F(SDL_GetNumAudioDevices)                                                                      \
     F(SDL_GetAudioDeviceName)                                                                      \
     F(SDL_GetDefaultAudioInfo)                                                                     \

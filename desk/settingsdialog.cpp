@@ -2,7 +2,7 @@
 #include "desk/settingsdialog.h"
 
 #include "app/musik.h"
-#include "audio/mediaplayer.h"
+#include "audio/sdldevice.h"
 #include "desk/globalkeys.h"
 #include "desk/keyspage.h"
 #include "desk/oscsettings.h"
@@ -84,7 +84,11 @@ SettingsDialog::SettingsDialog(TfrmMusik& window) : QDialog(&window), frm(window
     setObjectName("SettingsDialog");
     setWindowTitle("Einstellungen");
     const Options& o = frm.options;
-    const QStringList devices = MediaPlayer::outputDevices();
+    // Each device by the name that means it whatever order the devices come back in.
+    const OutputDevices listed = SdlDevice::devices();
+    QStringList devices;
+    for (size_t i = 0; i < listed.all().size(); ++i)
+        devices << listed.setting(i);
 
     edtAusblenden = named(new QLineEdit(QString::number(o.fadeMs)), "edtAusblenden");
     chkGlobaleTasten =
@@ -220,7 +224,7 @@ std::optional<Options> SettingsDialog::options(QString* message) const {
     o.outputPrelisten = *outputPrelisten;
     // Asked of the sound system only when it matters: a device is set for pre-listening.
     if (!o.outputPrelisten.isEmpty()) {
-        const QString refusal = prelistenRefusal(o, &MediaPlayer::defaultOutputDevice);
+        const QString refusal = prelistenRefusal(o, &SdlDevice::devices);
         if (!refusal.isEmpty()) {
             *message = refusal;
             return std::nullopt;

@@ -7,6 +7,7 @@
 #include "app/musik.h"
 #include "audio/mediaplayer.h"
 #include "audio/playinfo.h"
+#include "audio/sdldevice.h"
 #include "platform/exception.h"
 #include "platform/log.h"
 #include "platform/mci.h"
@@ -182,7 +183,7 @@ void Prelisten::toggle(const QString& path) {
 void Prelisten::start(const QString& path) {
     if (!enabled()) return;
     if (path.isEmpty()) return tell(QString::fromUtf8("Es ist keine Datei zum Vorhören gewählt."));
-    const QString refusal = prelistenRefusal(frm.options, &MediaPlayer::defaultOutputDevice);
+    const QString refusal = prelistenRefusal(frm.options, &SdlDevice::devices);
     if (!refusal.isEmpty()) {
         stop();
         return tell(refusal);

@@ -1,9 +1,11 @@
 // An output device per player: the test's sound server gets a second null sink "Zwei"; the
 // list plays there and the single titles on the default sink, a device missing at start or
 // vanishing mid-song falls back to the default with a notice and a mark on the player's bar,
-// the music goes on, and it returns to the device as soon as the device is back.
+// the music goes on, and it returns to the device as soon as the device is back. Two devices
+// of one name are told apart by the sound server's own names, whatever order they came in.
 #include "app/musik.h"
 #include "audio/mediaplayer.h"
+#include "audio/outputdevices.h"
 #include "desk/desk.h"
 #include "support/audio_fixtures.h"
 #include "support/engine_support.h"
@@ -36,6 +38,9 @@ private slots:
     void vanishedDeviceFallsBackAndTheMusicGoesOn();
     void musicReturnsToTheDeviceWhenItIsBack_data();
     void musicReturnsToTheDeviceWhenItIsBack();
+    void aSettingMeansTheDevicesItMayBe_data();
+    void aSettingMeansTheDevicesItMayBe();
+    void twinsAreToldApartWhateverOrderTheyCameBackIn();
 
 private:
     Recorder rec; // the default sink
@@ -189,6 +194,116 @@ void TestEngineOutputs::musicReturnsToTheDeviceWhenItIsBack() {
     const int64_t onset = r.toneOnset(770, 0);
     QVERIFY2(onset >= 0 && r.steadyLevel(770, onset, r.size()) > 0.4, "not back on the device");
     QTest::mouseClick(frm.btnMediaplayer2Stop, Qt::LeftButton);
+}
+
+void TestEngineOutputs::aSettingMeansTheDevicesItMayBe_data() {
+    QTest::addColumn<QStringList>("listed");   // as SDL lists them, in its order
+    QTest::addColumn<QStringList>("server");   // "name=description" in the server's order; empty:
+                                               // no server to ask
+    QTest::addColumn<QStringList>("settings"); // the setting that means each listed device
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QStringList>("candidates"); // the listed names it may mean
+    QTest::addColumn<QString>("opens");          // with no fallback; empty: none
+    const QStringList twins{"Null Output", "Null Output (2)", "Null Output (3)"};
+    const QStringList twinSettings{"Null Output <spk>", "Null Output <kopf>",
+                                   "Null Output <halle>"};
+    // The headphones came back after the hall's device: the server made them in that order.
+    const QStringList server{"spk=Null Output", "kopf=Null Output", "halle=Null Output"};
+    QTest::newRow("a name of its own") << QStringList{"Null Output", "Kopfhoerer"}
+                                       << QStringList{"spk=Null Output", "k=Kopfhoerer"}
+                                       << QStringList{"Null Output", "Kopfhoerer"} << "Kopfhoerer"
+                                       << QStringList{"Kopfhoerer"} << "Kopfhoerer";
+    QTest::newRow("twins by the server's name")
+        << twins << server << twinSettings << "Null Output <halle>"
+        << QStringList{"Null Output (3)"} << "Null Output (3)";
+    QTest::newRow("twins by SDL's number")
+        << twins << server << twinSettings << "Null Output (2)" << twins << "";
+    QTest::newRow("twins by the shown name")
+        << twins << server << twinSettings << "Null Output" << twins << "";
+    QTest::newRow("a twin that is gone")
+        << twins << server << twinSettings << "Null Output <usb>" << QStringList{} << "";
+    // Unplugged and plugged back before the list was asked for: SDL numbers it as a second one.
+    QTest::newRow("back with SDL's number")
+        << QStringList{"Null Output", "Kopfhoerer (2)"}
+        << QStringList{"spk=Null Output", "k=Kopfhoerer"}
+        << QStringList{"Null Output", "Kopfhoerer"} << "Kopfhoerer" << QStringList{"Kopfhoerer (2)"}
+        << "Kopfhoerer (2)";
+    QTest::newRow("a server's own name that ends in a number")
+        << QStringList{"Box (2)"} << QStringList{"b=Box (2)"} << QStringList{"Box (2)"} << "Box (2)"
+        << QStringList{"Box (2)"} << "Box (2)";
+    // A device came or went between the two questions: none of that name is told apart.
+    QTest::newRow("the server lists one more")
+        << QStringList{"Null Output", "Null Output (2)"} << server
+        << QStringList{"Null Output", "Null Output (2)"} << "Null Output <kopf>"
+        << QStringList{"Null Output", "Null Output (2)"} << "";
+    QTest::newRow("no server to ask")
+        << QStringList{"Null Output", "Null Output (2)"} << QStringList{}
+        << QStringList{"Null Output", "Null Output (2)"} << "Null Output <kopf>"
+        << QStringList{"Null Output", "Null Output (2)"} << "";
+}
+
+void TestEngineOutputs::aSettingMeansTheDevicesItMayBe() {
+    QFETCH(QStringList, listed);
+    QFETCH(QStringList, server);
+    QFETCH(QStringList, settings);
+    QFETCH(QString, setting);
+    QFETCH(QStringList, candidates);
+    QFETCH(QString, opens);
+    std::optional<ServerSinks> sinks;
+    if (!server.isEmpty()) {
+        sinks.emplace();
+        for (const QString& sink : server)
+            sinks->sinks.push_back({sink.section('=', 0, 0), sink.section('=', 1)});
+    }
+    const OutputDevices devices(listed, sinks, QString());
+    QStringList named, found;
+    for (size_t i = 0; i < devices.all().size(); ++i)
+        named << devices.setting(i);
+    QCOMPARE(named, settings);
+    for (size_t i : devices.candidates(setting))
+        found << devices.all()[i].listed;
+    QCOMPARE(found, candidates);
+    const OutputDevices::Opening opening = devices.opening(setting, true);
+    QCOMPARE(opening.listed, opens);
+    QCOMPARE(opening.why.isEmpty(), !opens.isEmpty());
+    // Every device's own setting opens it and no other.
+    for (size_t i = 0; i < devices.all().size(); ++i)
+        if (devices.candidates(settings[int(i)]).size() == 1)
+            QCOMPARE(devices.opening(settings[int(i)], true).listed, listed[int(i)]);
+}
+
+void TestEngineOutputs::twinsAreToldApartWhateverOrderTheyCameBackIn() {
+    // Two cards of one make: the sound system lists both as "Null Output", as the default.
+    auto first = std::make_unique<ExtraSink>("ZwillingEins", "Null Output");
+    ExtraSink second("ZwillingZwei", "Null Output");
+    QVERIFY(first->loaded() && second.loaded());
+    QTRY_COMPARE(MediaPlayer::outputDevices().filter("Null Output").size(), 3);
+    // The first one unplugged and plugged back: it comes last now, and SDL's numbers moved.
+    first.reset();
+    QTRY_COMPARE(MediaPlayer::outputDevices().filter("Null Output").size(), 2);
+    first = std::make_unique<ExtraSink>("ZwillingEins", "Null Output");
+    QVERIFY(first->loaded());
+    QTRY_COMPARE(MediaPlayer::outputDevices().filter("Null Output").size(), 3);
+    MonitorRecorder onFirst("ZwillingEins"), onSecond("ZwillingZwei");
+    QVERIFY(onFirst.start() && onSecond.start());
+
+    ProgramFolder folder;
+    folder.write("hufklang.INI", "[Musik]\r\nAusgabeMusik=Null Output <ZwillingEins>\r\n");
+    TfrmMusik frm;
+    frm.show();
+    QSignalSpy problems(frm.MediaPlayer2, &MediaPlayer::outputProblem);
+    const int64_t from = rec.now();
+    startList(frm, 440);
+    QTRY_VERIFY(frm.MediaPlayer2->Position() > 1000);
+    QTest::mouseClick(frm.btnMediaplayer2Stop, Qt::LeftButton);
+    const Recording heard = onFirst.recording(), other = onSecond.recording();
+    const Recording onDefault = rec.recording();
+    const int64_t onset = heard.toneOnset(440, 0);
+    QVERIFY2(onset >= 0 && heard.steadyLevel(440, onset, heard.size()) > 0.4,
+             "not on the device the setting names");
+    QVERIFY2(other.level(440, 0, other.size()) < 0.01, "on its twin");
+    QVERIFY2(onDefault.level(440, from, onDefault.size()) < 0.01, "on the default");
+    QCOMPARE(problems.count(), 0);
 }
 
 MUSIK_TEST_MAIN(TestEngineOutputs)

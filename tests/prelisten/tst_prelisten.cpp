@@ -2,11 +2,14 @@
 // jingles, the arena's music, the headphones) each recorded, and the default sink too. What
 // pre-listens is heard on the headphones only, a jingle fired meanwhile on its own sink only;
 // the play log has no row of it and ducking neither lowers the music for it nor lowers it.
-// Headphones that vanish stop it at once with a message and nothing moves to another sink. A
-// device of a main player is refused. Without a device nothing of it shows.
+// Headphones that vanish stop it at once with a message and nothing moves to another sink, and
+// are found again once they are back. A device of a main player is refused, and so is one that
+// may be it: two devices of one name are told apart by the sound server's names, never by SDL's
+// "(2)". Without a device nothing of it shows.
 #include "app/families.h"
 #include "app/musik.h"
 #include "audio/mediaplayer.h"
+#include "audio/sdldevice.h"
 #include "desk/settingsdialog.h"
 #include "playlog/csv.h"
 #include "playlog/playlog.h"
@@ -23,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <cmath>
 
@@ -90,6 +94,9 @@ private slots:
     void vanishedHeadphonesStopItAndNothingMoves();
     void aDeviceTheArenaHearsIsRefused_data();
     void aDeviceTheArenaHearsIsRefused();
+    void twinsAreToldApartInTheDialogAndOnTheHeadphones();
+    void headphonesPluggedBackAreFoundAgain_data();
+    void headphonesPluggedBackAreFoundAgain();
 
 private:
     Recorder rec; // the default sink
@@ -362,21 +369,48 @@ void TestPrelisten::aDeviceTheArenaHearsIsRefused_data() {
     QTest::addColumn<QString>("music");
     QTest::addColumn<QString>("headphones"); // "default": the system default's name
     QTest::addColumn<QString>("says");
+    // Rows of two sinks "<sink>Halle" and "<sink>Kopf", both shown as "Null Output" like the
+    // default: "$halle" and "$kopf" stand for each by the server's name, "#halle" and "#kopf"
+    // for each by SDL's "Null Output (2)" or the like.
+    QTest::addColumn<bool>("twins");
     QTest::newRow("the jingles' device") << "Sechs"
                                          << "Sechs"
                                          << ""
                                          << "Sechs"
-                                         << "der Einzeltitel";
+                                         << "der Einzeltitel" << false;
     QTest::newRow("the music's device") << "Sieben"
                                         << ""
                                         << "Sieben"
                                         << "Sieben"
-                                        << "der Hintergrund- und Pausenmusik";
+                                        << "der Hintergrund- und Pausenmusik" << false;
     QTest::newRow("the default, where the music plays") << "Acht"
                                                         << "Acht"
                                                         << ""
                                                         << "default"
-                                                        << "Systemstandard";
+                                                        << "Systemstandard" << false;
+    QTest::newRow("a name that three devices share") << "Neun"
+                                                     << "$halle"
+                                                     << "$halle"
+                                                     << "#kopf"
+                                                     << "ist der Name von 3 Geräten" << true;
+    QTest::newRow("a twin of the music's, named by its place")
+        << "Zehn"
+        << "$halle"
+        << "#halle"
+        << "$kopf"
+        << "könnte die Ausgabe der Hintergrund- und Pausenmusik sein" << true;
+    QTest::newRow("the default twin by the server's name")
+        << "Elf"
+        << ""
+        << "$halle"
+        << "Null Output <spk>"
+        << "ist der Systemstandard, auf dem die Ausgabe der Einzeltitel spielt" << true;
+    QTest::newRow("the default that a missing device gives way to")
+        << "Zwoelf"
+        << "$halle"
+        << "Gibt es nicht"
+        << "Null Output <spk>"
+        << "ausweicht, solange „Gibt es nicht“ fehlt" << true;
 }
 
 void TestPrelisten::aDeviceTheArenaHearsIsRefused() {
@@ -385,9 +419,28 @@ void TestPrelisten::aDeviceTheArenaHearsIsRefused() {
     QFETCH(QString, music);
     QFETCH(QString, headphones);
     QFETCH(QString, says);
-    ExtraSink extra(sink);
-    QVERIFY(extra.loaded());
-    QTRY_VERIFY(MediaPlayer::outputDevices().contains(sink));
+    QFETCH(bool, twins);
+    std::unique_ptr<ExtraSink> extra, hall, phones;
+    if (twins) {
+        hall = std::make_unique<ExtraSink>(sink + "Halle", "Null Output");
+        phones = std::make_unique<ExtraSink>(sink + "Kopf", "Null Output");
+        QVERIFY(hall->loaded() && phones->loaded());
+        QTRY_COMPARE(MediaPlayer::outputDevices().filter("Null Output").size(), 3);
+        const OutputDevices devices = SdlDevice::devices();
+        for (const QString& twin : {QString("Halle"), QString("Kopf")})
+            for (const OutputDevice& d : devices.all())
+                if (d.id == sink + twin)
+                    for (QString* setting : {&singles, &music, &headphones}) {
+                        setting->replace("$" + twin.toLower(), "Null Output <" + d.id + ">");
+                        setting->replace("#" + twin.toLower(), d.listed);
+                    }
+        QVERIFY2(!(singles + music + headphones).contains(QRegularExpression("[$#]")),
+                 "the twins are not told apart");
+    } else {
+        extra = std::make_unique<ExtraSink>(sink);
+        QVERIFY(extra->loaded());
+        QTRY_VERIFY(MediaPlayer::outputDevices().contains(sink));
+    }
     if (headphones == "default") {
         headphones = MediaPlayer::defaultOutputDevice();
         QVERIFY(!headphones.isEmpty());
@@ -435,6 +488,120 @@ void TestPrelisten::aDeviceTheArenaHearsIsRefused() {
     QVERIFY(!again.prelisten->slotButtons[2]->isChecked());
     QVERIFY(!again.prelisten->player->DeviceID());
     QTRY_VERIFY2(notices.all().contains(says), qPrintable(notices.all()));
+}
+
+void TestPrelisten::twinsAreToldApartInTheDialogAndOnTheHeadphones() {
+    // Two cards of one make, shown as "Null Output" like the default. The headphones' came
+    // first, as "Null Output (2)"; unplugged and plugged back, they come last.
+    auto phonesSink = std::make_unique<ExtraSink>("ZwillingKopf", "Null Output");
+    ExtraSink hallSink("ZwillingHalle", "Null Output");
+    QVERIFY(phonesSink->loaded() && hallSink.loaded());
+    QTRY_COMPARE(MediaPlayer::outputDevices().filter("Null Output").size(), 3);
+    phonesSink.reset();
+    QTRY_COMPARE(MediaPlayer::outputDevices().filter("Null Output").size(), 2);
+    phonesSink = std::make_unique<ExtraSink>("ZwillingKopf", "Null Output");
+    QVERIFY(phonesSink->loaded());
+    QTRY_COMPARE(MediaPlayer::outputDevices().filter("Null Output").size(), 3);
+    MonitorRecorder onPhones("ZwillingKopf"), onHall("ZwillingHalle");
+    QVERIFY(onPhones.start() && onHall.start());
+    ProgramFolder folder;
+    TfrmMusik frm;
+    frm.show();
+
+    // The dialog offers each by the server's name, and takes the headphones beside the hall.
+    const QString hall = "Null Output <ZwillingHalle>", phones = "Null Output <ZwillingKopf>";
+    QStringList offered;
+    QString refusal;
+    answerNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<SettingsDialog*>(w);
+        QVERIFY(dialog);
+        auto* music = dialog->findChild<QComboBox*>("cbxAusgabeMusik");
+        auto* box = dialog->findChild<QComboBox*>("cbxAusgabeVorhoeren");
+        for (int i = 0; i < box->count(); ++i)
+            offered << box->itemText(i);
+        music->setCurrentIndex(music->findText(hall));
+        box->setCurrentIndex(box->findText(phones));
+        acceptNextMessageBox(nullptr, &refusal);
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+        if (dialog->isVisible()) dialog->reject();
+    });
+    frm.btnEinstellungenClick(&frm);
+    QVERIFY2(offered.contains(hall) && offered.contains(phones) &&
+                 offered.contains("Null Output <spk>"),
+             qPrintable(offered.join('|')));
+    QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+    QCOMPARE(frm.options.outputMusic, hall);
+    QCOMPARE(frm.options.outputPrelisten, phones);
+
+    // The music plays in the hall, the headphones' file on the headphones alone.
+    const int64_t fromDefault = rec.now();
+    startList(frm, tone(440, 9000).path);
+    QTRY_VERIFY(frm.MediaPlayer2->Position() > 500);
+    Prelisten& pre = *frm.prelisten;
+    NoticeWatcher notices;
+    pre.start(tone(880, 5000).path);
+    QVERIFY2(!pre.file().isEmpty(), qPrintable(notices.all()));
+    QTRY_VERIFY(pre.player->Position() > 1200);
+    pre.stop();
+    QTest::mouseClick(frm.btnMediaplayer2Stop, Qt::LeftButton);
+    QTest::qWait(200);
+    const Recording heard = onPhones.recording(), arena = onHall.recording();
+    const Recording onDefault = rec.recording();
+    const int64_t start = heard.toneOnset(880, 0);
+    QVERIFY2(start >= 0 && heard.steadyLevel(880, start, heard.size()) > 0.2,
+             "not on the headphones");
+    QVERIFY2(heard.level(440, 0, heard.size()) < 0.01, "the music on the headphones");
+    QVERIFY2(arena.level(880, 0, arena.size()) < 0.01, "pre-listen in the hall");
+    const int64_t music = arena.toneOnset(440, 0);
+    QVERIFY2(music >= 0 && arena.steadyLevel(440, music, arena.size()) > 0.3,
+             "the music not in the hall");
+    QVERIFY2(onDefault.level(880, fromDefault, onDefault.size()) < 0.01,
+             "pre-listen on the default");
+}
+
+void TestPrelisten::headphonesPluggedBackAreFoundAgain_data() {
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<bool>("playing"); // pre-listening when unplugged
+    QTest::newRow("unplugged while it plays") << "Kopfhoerer13" << true;
+    QTest::newRow("unplugged while nothing plays") << "Kopfhoerer14" << false;
+}
+
+void TestPrelisten::headphonesPluggedBackAreFoundAgain() {
+    QFETCH(QString, device);
+    QFETCH(bool, playing);
+    auto phones = std::make_unique<ExtraSink>(device);
+    QVERIFY(phones->loaded());
+    QTRY_VERIFY(MediaPlayer::outputDevices().contains(device));
+    ProgramFolder folder;
+    TfrmMusik frm;
+    frm.show();
+    useDevices(frm, {}, {}, device);
+    Prelisten& pre = *frm.prelisten;
+    NoticeWatcher notices;
+    const QString song = tone(1250, 10000).path;
+    pre.start(song);
+    QTRY_VERIFY(pre.player->Position() > 400);
+    if (!playing) pre.stop();
+
+    // Unplugged, it stops; plugged back before anything asked for the device list.
+    phones.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(pre.file().isEmpty(), 3000);
+    QTest::qWait(300);
+    phones = std::make_unique<ExtraSink>(device);
+    QVERIFY(phones->loaded());
+    MonitorRecorder monitor(device);
+    QVERIFY(monitor.start());
+    QTest::qWait(1500);
+    const int seen = notices.seen.size();
+    pre.start(song);
+    QTest::qWait(600);
+    QVERIFY2(!pre.file().isEmpty(), qPrintable(notices.seen.mid(seen).join('\n')));
+    QTRY_VERIFY(pre.player->Position() > 500);
+    pre.stop();
+    const Recording r = monitor.recording();
+    const int64_t onset = r.toneOnset(1250, 0);
+    QVERIFY2(onset >= 0 && r.steadyLevel(1250, onset, r.size()) > 0.2, "not heard once back");
 }
 
 MUSIK_TEST_MAIN(TestPrelisten)

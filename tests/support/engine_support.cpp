@@ -30,11 +30,13 @@ QString pactl(const QStringList& args, bool* ok = nullptr) {
 }
 } // namespace
 
-ExtraSink::ExtraSink(const QString& name) {
+ExtraSink::ExtraSink(const QString& name, const QString& description) {
     bool ok = false;
+    // Quoted twice, for the module's arguments and for the property list: "Null Output".
+    const QString shown = description.isEmpty() ? name : description;
     const QString id = pactl({"load-module", "module-null-sink", "sink_name=" + name,
-                              "sink_properties=device.description=" + name, "rate=44100",
-                              "channels=2", "norewinds=1"},
+                              "sink_properties='device.description=\"" + shown + "\"'",
+                              "rate=44100", "channels=2", "norewinds=1"},
                              &ok);
     if (ok) module = id.toInt();
 }

@@ -24,11 +24,11 @@ private:
     std::vector<std::thread> threads;
 };
 
-// A null sink `name` (its description too, which is how the sound system lists it) on the
-// running sound server while the object lives, or until unload().
+// A null sink `name` on the running sound server while the object lives, or until unload();
+// the sound system lists it by `description`, by default its name.
 class ExtraSink {
 public:
-    explicit ExtraSink(const QString& name);
+    explicit ExtraSink(const QString& name, const QString& description = {});
     ~ExtraSink();
     bool loaded() const { return module >= 0; }
     void unload();
