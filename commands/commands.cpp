@@ -2,9 +2,12 @@
 #include "commands/commands.h"
 
 #include "app/families.h"
+#include "continuous/lists.h"
 #include "desk/stopall.h"
 #include "platform/application.h"
+#include "platform/files.h"
 #include "platform/log.h"
+#include "platform/notice.h"
 
 #include <QApplication>
 
@@ -26,10 +29,24 @@ const char* triggerName(Trigger from) {
     return "";
 }
 
-// A Play button acts only while it is enabled, and so does its command: a list that plays is
-// not restarted.
-void clickIfEnabled(TfrmMusik& frm, const ListRow& row) {
-    if (row.play.in(frm)->isEnabled()) (frm.*row.start)(&frm);
+// A list's command is its Play button while nothing plays, and a list that plays is not
+// restarted. While the other list plays, the command switches to this one from its selected
+// song, as a double-click there does (with the fade on stop); the Play buttons, disabled while
+// a list plays, stay so.
+void runListCommand(TfrmMusik& frm, size_t which) {
+    const ListRow& row = listRows[which];
+    if (row.play.in(frm)->isEnabled()) return (frm.*row.start)(&frm);
+    if (!frm.AutoWeiter || frm.AktiveListe != listRows[1 - which].list.in(frm)) return;
+    ListBox* list = row.list.in(frm);
+    const QString song = list->entry(list->selectedIndex());
+    // Switching to no song would only silence the arena. A song that is gone is told by the
+    // double-click, which leaves the music playing as well.
+    if (list->selectedIndex() < 0 || !(pathExists(song) || fileIsGone(song)))
+        return Notice::tell(QString::fromUtf8(row.caption),
+                            QString::fromUtf8("Kein Song markiert, die %1 spielt weiter.")
+                                .arg(QString::fromUtf8(listRows[1 - which].caption)),
+                            &frm);
+    (frm.*row.doubleClick)(&frm);
 }
 
 // True while the operator types in a dialog or has a menu open; our own boxes take no typing.
@@ -83,10 +100,10 @@ void Commands::carryOut(Command command) {
         stopAll(frm);
         break;
     case Command::StartHintergrund:
-        clickIfEnabled(frm, listRows[0]);
+        runListCommand(frm, 0);
         break;
     case Command::StartPausen:
-        clickIfEnabled(frm, listRows[1]);
+        runListCommand(frm, 1);
         break;
     case Command::StopMusic:
         frm.btnMediaplayer2StopClick(&frm);

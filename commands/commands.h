@@ -17,7 +17,8 @@ enum class Command {
     StartEhrenrunde,
     StopSingles,
     StopAll,          // both players
-    StartHintergrund, // as the list's Play button: a list that plays is not restarted
+    StartHintergrund, // as the list's Play button: a list that plays is not restarted, the
+                      // other list's music switches to this one
     StartPausen,
     StopMusic,
 };

@@ -1,7 +1,8 @@
 // Fade on stop, heard at the sound server: with "Ausblenden" set, Stop, Esc, Shift+Esc and
 // F11 let the sound fall over that time while the window shows the stopped state at once; 0
-// stops at once; a start during a fade sounds at once, and titles fired one after another
-// with a long fade give way within a quarter second and never clip.
+// stops at once; a start during a fade sounds at once, titles fired one after another with a
+// long fade give way within a quarter second and never clip, and F10 while the background list
+// plays switches at once and lets the background fall.
 #include "deskwindow.h"
 
 #include "support/recorder.h"
@@ -42,6 +43,7 @@ private slots:
     void stopFallsOverTheSetTime();
     void startDuringAFadeSoundsAtOnce();
     void titlesFiredInTurnDoNotPileUp();
+    void listCommandSwitchesWithTheFade();
 
 private:
     Recorder rec;
@@ -190,6 +192,38 @@ void TestFade::titlesFiredInTurnDoNotPileUp() {
     for (int64_t i = pressed[0]; i < r.size(); ++i)
         peak = std::max(peak, std::abs(r.samples()[size_t(i)]));
     QVERIFY2(peak < 0.95f, qPrintable(QString("peak %1").arg(peak)));
+}
+
+// F10 while the background list plays: the break list sounds at once, and the background falls
+// over the set time, as with a double-click on a break song.
+void TestFade::listCommandSwitchesWithTheFade() {
+    constexpr int fadeMs = 1000;
+    DeskWindow w(fadeSetting(fadeMs));
+    TfrmMusik& frm = *w.frm;
+    frm.TrackBarPlayer2->setValue(1000);
+    frm.btnMediaPlayer2StartClick(&frm);
+    QTest::qWait(700);
+    const int64_t pressed = rec.now();
+    pressKey(&frm, QKeySequence(Qt::Key_F10));
+    VERIFY_STATE(frm, Player::Break);
+
+    const Recording r = recordedUntil(rec, fadeMs + 500);
+    const double f = backgroundFrequency;
+    const QString levels = levelsText(r, f, pressed - ms(200), pressed + ms(fadeMs + 400));
+    const double steady = r.steadyLevel(f, pressed - ms(500), pressed - ms(50));
+    QVERIFY2(steady > 0.3, qPrintable(levels));
+    QVERIFY2(r.level(f, pressed + ms(50), pressed + ms(150)) > 0.3 * steady, qPrintable(levels));
+    QVERIFY2(r.level(f, pressed + ms(fadeMs / 2 - 50), pressed + ms(fadeMs / 2 + 50)) >
+                 0.01 * steady,
+             qPrintable(levels));
+    QVERIFY2(r.level(f, pressed + ms(fadeMs + 200), pressed + ms(fadeMs + 400)) < 0.02 * steady,
+             qPrintable(levels));
+    const int64_t onset = r.toneOnset(breakFrequency, pressed, 0.2);
+    QVERIFY2(onset >= 0, "the break list was not heard");
+    QVERIFY2(
+        Recorder::toMs(onset - pressed) < 250,
+        qPrintable(
+            QString("the break list began %1 ms after F10").arg(Recorder::toMs(onset - pressed))));
 }
 
 MUSIK_TEST_MAIN(TestFade)

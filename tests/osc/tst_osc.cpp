@@ -116,8 +116,8 @@ void TestOsc::addressPlaysOrStops_data() {
         << QByteArray("/hufklang/musik/hintergrund/start") << none << B::Single << 1 << P::Background;
     QTest::newRow("musik/pausen/start idle")
         << QByteArray("/hufklang/musik/pausen/start") << none << B::Idle << -1 << P::Break;
-    QTest::newRow("musik/pausen/start while background plays does what its disabled Play does")
-        << QByteArray("/hufklang/musik/pausen/start") << none << B::Background << -1 << P::Background;
+    QTest::newRow("musik/pausen/start while background plays switches to the break list")
+        << QByteArray("/hufklang/musik/pausen/start") << none << B::Background << -1 << P::Break;
     QTest::newRow("musik/stop, the single title plays on")
         << QByteArray("/hufklang/musik/stop") << none << B::SingleAndBackground << 1 << P::Stopped;
     QTest::newRow("stop ends both")
