@@ -105,10 +105,17 @@ std::vector<size_t> OutputDevices::defaultCandidates() const {
 }
 
 OutputDevices::Opening OutputDevices::opening(const QString& setting, bool strict) const {
-    if (!strict && DeviceSetting::parse(setting).id.isEmpty())
+    const DeviceSetting wanted = DeviceSetting::parse(setting);
+    if (!strict && wanted.id.isEmpty())
         for (const OutputDevice& d : devices)
             if (d.listed == setting) return {setting, {}};
     const std::vector<size_t> found = candidates(setting);
+    // The one device of its shown name left may be the other card: strictly, only the server's
+    // word counts.
+    if (strict && !wanted.id.isEmpty() && found.size() == 1 && devices[found.front()].id.isEmpty())
+        return {{},
+                QString::fromUtf8("lässt sich nicht sicher finden: der Soundserver nennt "
+                                  "seine Geräte nicht")};
     if (found.size() == 1) return {devices[found.front()].listed, {}};
     if (found.empty()) return {{}, QString::fromUtf8("ist nicht vorhanden")};
     return {{}, QString::fromUtf8("ist nicht eindeutig: %1 Geräte heißen so").arg(found.size())};

@@ -236,6 +236,11 @@ void TestEngineOutputs::aSettingMeansTheDevicesItMayBe_data() {
         << QStringList{"Null Output", "Null Output (2)"} << server
         << QStringList{"Null Output", "Null Output (2)"} << "Null Output <kopf>"
         << QStringList{"Null Output", "Null Output (2)"} << "";
+    // The headphones' twin unplugged while the server does not answer: never the hall's.
+    QTest::newRow("one twin left, no server to ask")
+        << QStringList{"Null Output", "USB Audio (2)"} << QStringList{}
+        << QStringList{"Null Output", "USB Audio"} << "USB Audio <kopf>"
+        << QStringList{"USB Audio (2)"} << "";
     QTest::newRow("no server to ask")
         << QStringList{"Null Output", "Null Output (2)"} << QStringList{}
         << QStringList{"Null Output", "Null Output (2)"} << "Null Output <kopf>"
