@@ -94,7 +94,7 @@ QAction* menuItem(QMenu* menu, const char* name, const char* caption) {
 void TfrmMusik::buildDesign() {
     setObjectName("frmMusik");
     setWindowTitle("Hufklang");
-    resize(945, 702);
+    resize(designSize);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, clHighlight);

@@ -14,6 +14,7 @@
 #include "mixing/ducking.h"
 #include "osc/osccontrol.h"
 #include "platform/application.h"
+#include "platform/designscale.h"
 #include "platform/pathbytes.h"
 #include "playlists/listtexts.h"
 #include "playlog/playlog.h"
@@ -71,6 +72,10 @@ TfrmMusik::TfrmMusik(QWidget* parent) : QWidget(parent) {
     }
     resumeBanner = new ResumeBanner(*this);
     prelisten = new Prelisten(*this);
+    // Last, when every control stands where the design puts it.
+    designScale = new DesignScale(this, designSize);
+    connect(designScale, &DesignScale::rescaled, this,
+            [this] { showNextAndSounding(*this, showView->current()); });
 }
 
 TfrmMusik::~TfrmMusik() {

@@ -26,12 +26,16 @@ class ListTexts;
 class ShowJournal;
 class ResumeBanner;
 class Prelisten;
+class DesignScale;
 
 class TfrmMusik : public QWidget {
     Q_OBJECT
 public:
     explicit TfrmMusik(QWidget* parent = nullptr);
     ~TfrmMusik() override;
+
+    // The window's size in its design; a larger window shows the design scaled to fit.
+    static constexpr QSize designSize{945, 702};
 
     // Fields of the window.
     QString EroeffnungFileName;
@@ -162,6 +166,8 @@ public:
     ResumeBanner* resumeBanner = nullptr;
     // Pre-listening on headphones, a player of its own outside the show (prelisten/).
     Prelisten* prelisten = nullptr;
+    // The controls and their type grow with the window (platform/).
+    DesignScale* designScale = nullptr;
 
     // Writes all eight settings.
     void EinstellungenSpeichern();

@@ -2,6 +2,7 @@
 // file dialog and the list box with its drag events.
 #include "platform/controls.h"
 
+#include "platform/designscale.h"
 #include "platform/pathbytes.h"
 
 #include <QAbstractListModel>
@@ -58,13 +59,20 @@ void ProgressBar::setPosition(int position) {
 void ProgressBar::setMark(const QString& text, const QString& hint) {
     markText = text;
     // Small and on one line, so the narrow bars of the slots hold it too.
-    QFont small = font();
-    small.setPixelSize(9);
-    setFont(small);
-    setFormat(QFontMetrics(small).elidedText(text, Qt::ElideRight, width() - 6));
+    DesignScale::setDesignPixelSize(this, 9);
+    fitMark();
     setAlignment(Qt::AlignCenter);
     setTextVisible(!text.isEmpty());
     setToolTip(hint);
+}
+
+void ProgressBar::fitMark() {
+    setFormat(fontMetrics().elidedText(markText, Qt::ElideRight, width() - 6));
+}
+
+void ProgressBar::resizeEvent(QResizeEvent* event) {
+    QProgressBar::resizeEvent(event);
+    if (!markText.isEmpty()) fitMark();
 }
 
 FileDialog::FileDialog(QWidget* parent, QFileDialog::AcceptMode mode)

@@ -57,7 +57,12 @@ public:
     void setMark(const QString& text, const QString& hint = {});
     QString mark() const { return markText; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // The mark cut to the bar's width.
+    void fitMark();
     QString markText;
 };
 

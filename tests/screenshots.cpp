@@ -2,6 +2,8 @@
 // the folder named on the command line.
 #include "app/musik.h"
 #include "audio/mediaplayer.h"
+#include "resume/journal.h"
+#include "resume/showjournal.h"
 #include "support/audio_fixtures.h"
 #include "support/testenv.h"
 
@@ -13,6 +15,10 @@ struct Scene {
     const char* file;
     // Brings a freshly built window into the state to show.
     std::function<void(TfrmMusik&, ProgramFolder&)> prepare;
+    // The window's size; the design's where empty.
+    QSize size = {};
+    // What the program folder holds before the window is built.
+    std::function<void(ProgramFolder&)> before = {};
 };
 
 // Puts named copies of an eight-second tone into the program folder; returns their paths.
@@ -54,16 +60,40 @@ void playBackground(TfrmMusik& frm, ProgramFolder& folder) {
     frm.Timer2Timer(&frm);
 }
 
+// The journal of a program that died soon after "Weiter" on a song with a long name.
+void crashedTwice(ProgramFolder& folder) {
+    const QStringList songs = songsIn(
+        folder, {QString::fromUtf8("Trab am Abend mit den Reitern der Klasse S, Fassung 1.mp3"),
+                 QString::fromUtf8("Galopp zum Ausklang der Springprüfung mit Stechen 2.mp3")});
+    folder.write("lang.ls", (songs.join("\r\n") + "\r\n").toUtf8());
+    folder.write("hufklang.INI",
+                 "[Musik]\r\nHintergrundFileName=" + folder.file("lang.ls").toUtf8() + "\r\n");
+    JournalEntry e;
+    e.writtenAt = QDateTime::currentDateTime();
+    e.resumedAt = e.writtenAt.addSecs(-5);
+    e.list = 0;
+    e.listFile = folder.file("lang.ls");
+    e.index = 0;
+    e.song = songs[0];
+    e.positionMs = 26000;
+    e.volumeMusic = 700;
+    folder.write(ShowJournal::fileName, encodeJournal(e));
+}
+
+void evening(TfrmMusik& frm, ProgramFolder& folder) {
+    frm.ListBox2->setEntries(songsIn(folder, {"Pause 1.mp3", "Pause 2.mp3"}));
+    playBackground(frm, folder);
+    playSieger(frm, folder);
+}
+
 const Scene scenes[] = {
     {"start.png", [](TfrmMusik&, ProgramFolder&) {}},
     {"singles_playing.png", playSieger},
     {"continuous_playing.png", playBackground},
-    {"evening.png",
-     [](TfrmMusik& frm, ProgramFolder& folder) {
-         frm.ListBox2->setEntries(songsIn(folder, {"Pause 1.mp3", "Pause 2.mp3"}));
-         playBackground(frm, folder);
-         playSieger(frm, folder);
-     }},
+    {"evening.png", evening},
+    {"evening_maximised.png", evening, {1400, 970}},
+    {"crash_offer.png", [](TfrmMusik&, ProgramFolder&) {}, {}, crashedTwice},
+    {"crash_offer_maximised.png", [](TfrmMusik&, ProgramFolder&) {}, {1400, 970}, crashedTwice},
 };
 } // namespace
 
@@ -73,8 +103,10 @@ int main(int argc, char** argv) {
     QDir().mkpath(out);
     for (const Scene& scene : scenes) {
         ProgramFolder folder;
+        if (scene.before) scene.before(folder);
         TfrmMusik frm;
         frm.show();
+        if (scene.size.isValid()) frm.resize(scene.size);
         frm.FormActivate(&frm);
         scene.prepare(frm, folder);
         Application::ProcessMessages();

@@ -1,5 +1,6 @@
 // The main window at start and its settings file: start state, reading with defaults and
-// clamping, writing all eight keys, and a save that the system refuses.
+// clamping, writing all eight keys, and a save that the system refuses; the controls growing
+// with the window.
 #include "app/musik.h"
 #include "support/testenv.h"
 
@@ -21,7 +22,21 @@ private slots:
     void otherSectionsAndKeysSurvive();
     void activationShowsFileNames();
     void refusedSaveKeepsOldFile();
+    void controlsGrowWithTheWindow_data();
+    void controlsGrowWithTheWindow();
+    void firstSizeComesBackExactly();
+    void controlMadeLaterFollows();
 };
+
+namespace {
+// Resizes the shown window and waits until it has its new size.
+bool resizeTo(TfrmMusik& frm, QSize size) {
+    frm.resize(size);
+    const bool done = QTest::qWaitFor([&] { return frm.size() == size; });
+    QCoreApplication::processEvents();
+    return done;
+}
+} // namespace
 
 void TestWindow::firstStartShowsStartState() {
     ProgramFolder folder;
@@ -161,6 +176,110 @@ void TestWindow::refusedSaveKeepsOldFile() {
     folder.write("hufklang.INI", old);
     QVERIFY(runTestFunctionAsNobody("refusedSaveKeepsOldFile", folder.path().chopped(1)));
     QCOMPARE(folder.read("hufklang.INI"), old);
+}
+
+void TestWindow::controlsGrowWithTheWindow_data() {
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<QRect>("play");      // btnPlaySieger in its slot
+    QTest::addColumn<int>("playType");    // its type, in pixels
+    QTest::addColumn<QRect>("group");     // GroupBox2 in the window
+    QTest::addColumn<int>("captionType"); // Label9, 24 pixels in the design
+    QTest::addColumn<QRect>("preListen"); // the pre-listen bar, made after the design
+    // At the design's size the design itself; a window larger in one direction only keeps it,
+    // centred. The factor is min(width / 945, height / 702): 1400 x 970 gives 1.3818, the
+    // design 1306 px wide with 47 px on either side.
+    QTest::newRow("first size") << QSize(945, 702) << QRect(8, 66, 80, 26) << 11
+                                << QRect(312, 8, 617, 657) << 24 << QRect(8, 669, 929, 26);
+    QTest::newRow("smaller") << QSize(800, 600) << QRect(8, 66, 80, 26) << 11
+                             << QRect(312, 8, 617, 657) << 24 << QRect(8, 669, 929, 26);
+    QTest::newRow("wider only") << QSize(1890, 702) << QRect(8, 66, 80, 26) << 11
+                                << QRect(784, 8, 617, 657) << 24 << QRect(480, 669, 929, 26);
+    QTest::newRow("maximised on 1400 x 970")
+        << QSize(1400, 970) << QRect(11, 91, 111, 36) << 15 << QRect(478, 11, 853, 908) << 33
+        << QRect(58, 924, 1284, 36);
+    QTest::newRow("twice") << QSize(1890, 1404) << QRect(16, 132, 160, 52) << 22
+                           << QRect(624, 16, 1234, 1314) << 48 << QRect(16, 1338, 1858, 52);
+}
+
+void TestWindow::controlsGrowWithTheWindow() {
+    QFETCH(QSize, window);
+    QFETCH(QRect, play);
+    QFETCH(int, playType);
+    QFETCH(QRect, group);
+    QFETCH(int, captionType);
+    QFETCH(QRect, preListen);
+    ProgramFolder folder;
+    TfrmMusik frm;
+    frm.show();
+    QVERIFY(resizeTo(frm, window));
+    QCOMPARE(frm.btnPlaySieger->geometry(), play);
+    QCOMPARE(frm.btnPlaySieger->font().pixelSize(), playType);
+    QCOMPARE(frm.Label16->font().pixelSize(), playType);
+    QCOMPARE(frm.GroupBox2->geometry(), group);
+    QCOMPARE(frm.Label9->font().pixelSize(), captionType);
+    QCOMPARE(frm.findChild<QWidget*>("PrelistenBar")->geometry(), preListen);
+    // The text still fits its control as it did in the design.
+    QVERIFY(frm.Label9->fontMetrics().horizontalAdvance(frm.Label9->text()) <= frm.Label9->width());
+    // Nothing is cut off where the window holds the design.
+    const bool holdsDesign = window.expandedTo(TfrmMusik::designSize) == window;
+    for (QWidget* w : frm.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (holdsDesign && !w->isWindow())
+            QVERIFY2(frm.rect().contains(w->geometry()), qPrintable(w->objectName()));
+}
+
+// Every control, made by the design or after it, stands and reads exactly as before once the
+// window is back at its first size; a bar's mark set while the window was large is as small as
+// the design's.
+void TestWindow::firstSizeComesBackExactly() {
+    ProgramFolder folder;
+    TfrmMusik frm;
+    frm.show();
+    QTest::qWait(10);
+    auto snapshot = [&frm] {
+        QStringList shown;
+        for (QWidget* w : frm.findChildren<QWidget*>())
+            if (!w->window()->parentWidget())
+                shown << QString("%1 %2,%3 %4x%5 %6px")
+                             .arg(w->objectName())
+                             .arg(w->x())
+                             .arg(w->y())
+                             .arg(w->width())
+                             .arg(w->height())
+                             .arg(w->font().pixelSize());
+        return shown;
+    };
+    const QStringList before = snapshot();
+    QVERIFY(resizeTo(frm, {1400, 970}));
+    QVERIFY(snapshot() != before);
+    QVERIFY(resizeTo(frm, {1011, 755}));
+    QVERIFY(resizeTo(frm, TfrmMusik::designSize));
+    QCOMPARE(snapshot(), before);
+
+    QVERIFY(resizeTo(frm, {1400, 970}));
+    frm.ProgressBar3->setMark("anderes Gerät");
+    QCOMPARE(frm.ProgressBar3->font().pixelSize(), 12);
+    QVERIFY(resizeTo(frm, TfrmMusik::designSize));
+    QCOMPARE(frm.ProgressBar3->font().pixelSize(), 9);
+}
+
+// A control made or moved by code while the window is large is placed in the design's pixels
+// as every other, and grows with them.
+void TestWindow::controlMadeLaterFollows() {
+    ProgramFolder folder;
+    TfrmMusik frm;
+    frm.show();
+    QVERIFY(resizeTo(frm, {1400, 970}));
+    auto* late = new QLabel("später", frm.Panel7);
+    late->setGeometry(184, 216, 100, 26);
+    late->show();
+    QTRY_COMPARE(late->geometry(), QRect(254, 298, 138, 36));
+    QCOMPARE(late->font().pixelSize(), 15);
+    late->move(8, 4);
+    QVERIFY(resizeTo(frm, {1890, 1404}));
+    QCOMPARE(late->geometry(), QRect(16, 8, 200, 52));
+    QVERIFY(resizeTo(frm, TfrmMusik::designSize));
+    QCOMPARE(late->geometry(), QRect(8, 4, 100, 26));
+    QCOMPARE(late->font().pixelSize(), 11);
 }
 
 MUSIK_TEST_MAIN(TestWindow)

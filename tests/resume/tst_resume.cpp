@@ -1,7 +1,8 @@
 // Back on air after a crash: the real program killed with SIGKILL at the moments that matter,
 // then started again in the same folder. The restart shows the list that played with its song
 // selected and plays nothing; "Weiter" continues the song where it broke off, heard at the
-// monitor (each second of a song is its own tone); the play log gains the rows that were lost.
+// monitor (each second of a song is its own tone); the play log gains the rows that were lost;
+// the banner's sentence is read whole, however long the songs' names.
 #include "app/musik.h"
 #include "app/resumebanner.h"
 #include "audio/mediaplayer.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <cmath>
 #include <csignal>
@@ -208,6 +210,8 @@ private slots:
     void damagedJournalIsIgnored_data();
     void damagedJournalIsIgnored();
     void playOfEitherListDismissesTheOffer();
+    void offerIsReadWhole_data();
+    void offerIsReadWhole();
 };
 
 void TestResume::killedProgramResumesWhereItBrokeOff_data() {
@@ -384,6 +388,103 @@ void TestResume::playOfEitherListDismissesTheOffer() {
     QTRY_COMPARE(frm.MediaPlayer2->SourceName, folder.file("p3.wav"));
     // Played from its start, as any Play.
     QVERIFY(frm.MediaPlayer2->Position() < 1500);
+}
+
+void TestResume::offerIsReadWhole_data() {
+    QTest::addColumn<QString>("crashed");   // the song that played
+    QTest::addColumn<QString>("following"); // the list's next song
+    QTest::addColumn<bool>("secondCrash");  // soon after a "Weiter" of `crashed`
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<bool>("elided");
+    const QString longName = QString::fromUtf8(
+        "Trab am Abend mit den Reitern der Klasse S im großen Viereck, Fassung für den Abend 1");
+    const QString longNext =
+        QString::fromUtf8("Galopp zum Ausklang der Springprüfung mit Stechen um den Preis 2");
+    const QSize first = TfrmMusik::designSize;
+    const QSize maximised(1400, 970);
+    QTest::newRow("short name") << "b1"
+                                << "b2" << false << first << false;
+    QTest::newRow("short names, second crash") << "b1"
+                                               << "b2" << true << first << false;
+    QTest::newRow("long name") << longName << longNext << false << first << true;
+    QTest::newRow("long names, second crash") << longName << longNext << true << first << true;
+    QTest::newRow("long name, maximised") << longName << longNext << false << maximised << true;
+    QTest::newRow("long names, second crash, maximised")
+        << longName << longNext << true << maximised << true;
+}
+
+// The sentence fits its banner in at most two lines; only a song's name gives up its middle,
+// and "Weiter" stays whole beside it.
+void TestResume::offerIsReadWhole() {
+    QFETCH(QString, crashed);
+    QFETCH(QString, following);
+    QFETCH(bool, secondCrash);
+    QFETCH(QSize, window);
+    QFETCH(bool, elided);
+    ProgramFolder folder;
+    const QByteArray f = folder.path().toUtf8();
+    folder.write("lang.ls",
+                 f + crashed.toUtf8() + ".wav\r\n" + f + following.toUtf8() + ".wav\r\n");
+    folder.write("hufklang.INI",
+                 "[Musik]\r\nHintergrundFileName=" + f + "lang.ls\r\nBeendenNachfragen=0\r\n");
+    JournalEntry e;
+    e.writtenAt = QDateTime::currentDateTime();
+    e.list = 0;
+    e.listFile = folder.file("lang.ls");
+    e.index = 0;
+    e.song = folder.file(crashed + ".wav");
+    e.positionMs = 26000;
+    e.volumeMusic = 700;
+    if (secondCrash) e.resumedAt = e.writtenAt.addSecs(-5);
+    folder.write(ShowJournal::fileName, encodeJournal(e));
+
+    TfrmMusik frm;
+    frm.show();
+    frm.resize(window);
+    QTRY_COMPARE(frm.size(), window);
+    QTest::qWait(20);
+    QVERIFY(frm.resumeBanner->isOffered());
+    auto* banner = frm.findChild<QWidget*>("pnlNachAbsturz");
+    auto* label = frm.findChild<QLabel*>("lblNachAbsturz");
+    auto* weiter = frm.findChild<QPushButton*>("btnWeiter");
+    QVERIFY(banner && label && weiter);
+
+    const QStringList lines = label->text().split('\n');
+    const QFontMetrics fm = label->fontMetrics();
+    const QRect room = label->contentsRect();
+    QVERIFY2(lines.size() <= 2, qPrintable(label->text()));
+    for (const QString& line : lines)
+        QVERIFY2(fm.horizontalAdvance(line) <= room.width(),
+                 qPrintable(QString("%1 > %2: %3")
+                                .arg(fm.horizontalAdvance(line))
+                                .arg(room.width())
+                                .arg(line)));
+    QVERIFY2(fm.lineSpacing() * (lines.size() - 1) + fm.height() <= room.height(),
+             qPrintable(QString("%1 lines in %2 px").arg(lines.size()).arg(room.height())));
+    QVERIFY(label->geometry().right() < weiter->geometry().left());
+    QVERIFY(banner->rect().contains(weiter->geometry()));
+    QVERIFY(weiter->width() >= weiter->sizeHint().width());
+    QVERIFY(banner->parentWidget()->rect().contains(banner->geometry()));
+
+    // The offer itself is whole: the question with its time, the warning after a second crash.
+    const QRegularExpression offer(
+        QString::fromUtf8("^Nach einem Absturz: weiter mit »(.+)« bei (\\d+:\\d\\d)\\?"
+                          "(?: \\(»(.+)« stürzte gleich wieder ab\\))?$"));
+    const QRegularExpressionMatch read = offer.match(lines.join(' '));
+    QVERIFY2(read.hasMatch(), qPrintable(label->text()));
+    QCOMPARE(read.captured(2), secondCrash ? QString("0:00") : QString("0:24"));
+    QCOMPARE(read.captured(3).isEmpty(), !secondCrash);
+    // A name is its beginning and its end around "…", or whole where there is room.
+    auto sameSong = [elided](const QString& shown, const QString& whole) {
+        if (!elided) return shown == whole;
+        const qsizetype cut = shown.indexOf(QString::fromUtf8("…"));
+        return cut > 0 && cut < shown.size() - 1 && whole.startsWith(shown.left(cut)) &&
+               whole.endsWith(shown.mid(cut + 1));
+    };
+    QVERIFY2(sameSong(read.captured(1), secondCrash ? following : crashed),
+             qPrintable(read.captured(1)));
+    if (secondCrash) QVERIFY2(sameSong(read.captured(3), crashed), qPrintable(read.captured(3)));
+    QCOMPARE(label->accessibleName(), ResumeBanner::text(*frm.resumeBanner->offered()));
 }
 
 int main(int argc, char** argv) {
