@@ -110,6 +110,7 @@ private slots:
     void inboxJudgesTheSender();
     void subscribesPerSender();
     void subscribeFloodSendsLessThanItBrings();
+    void bytesToOneAddressAreBounded();
     void liveSubscriberOfAnotherSenderStays_data();
     void liveSubscriberOfAnotherSenderStays();
     void systemDropsSendersNotListed_data();
@@ -208,6 +209,41 @@ void TestOscAbuse::subscribeFloodSendsLessThanItBrings() {
     QCOMPARE(o.osc()->subscriberCount(), 1);
     o.frm().commands->setVolume(VolumeOf::Music, 0.25, Trigger::Window);
     QTRY_COMPARE(victim.last.value("/hufklang/musik/volumen"), QString("f 0.25"));
+}
+
+// Four subscribers at one address while a fader moves for a second: what the address receives
+// stays within its budget, and the last position still reaches every one of them.
+void TestOscAbuse::bytesToOneAddressAreBounded() {
+    OscWindow o;
+    const QHostAddress at("127.0.0.3");
+    OscSurface asking{at};
+    std::vector<std::unique_ptr<OscSurface>> subscribers;
+    for (int i = 0; i < OscFeedback::maxPerAddress; ++i) {
+        subscribers.push_back(std::make_unique<OscSurface>(at));
+        asking.send(o.port, subscribe, {int(subscribers.back()->port())});
+    }
+    for (auto& s : subscribers)
+        QTRY_COMPARE(s->last.size(), 14);
+
+    QElapsedTimer moving;
+    moving.start();
+    qint64 before = 0;
+    for (auto& s : subscribers)
+        before += s->receivedBytes;
+    for (int i = 0; moving.elapsed() < 1000; ++i) {
+        o.frm().commands->setVolume(VolumeOf::Music, i % 2 ? 0.3 : 0.7, Trigger::Window);
+        QTest::qWait(2);
+    }
+    o.frm().commands->setVolume(VolumeOf::Music, 0.5, Trigger::Window);
+    qint64 received = -before;
+    for (auto& s : subscribers)
+        received += s->receivedBytes;
+    const double bound = OscFeedback::burstBytesPerAddress +
+                         OscFeedback::bytesPerSecondPerAddress * double(moving.elapsed()) / 1000;
+    QVERIFY2(received <= bound,
+             qPrintable(QString("%1 bytes, at most %2").arg(received).arg(bound)));
+    for (auto& s : subscribers)
+        QTRY_COMPARE(s->last.value("/hufklang/musik/volumen"), QString("f 0.5"));
 }
 
 void TestOscAbuse::liveSubscriberOfAnotherSenderStays_data() {
