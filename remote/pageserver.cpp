@@ -4,12 +4,14 @@
 
 #include "platform/filelimit.h"
 #include "remote/remotelimits.h"
+#include "remote/socketwatch.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
 
 #include <civetweb.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -66,6 +68,12 @@ struct Link {
     bool dropped = false; // nothing more is heard from it, nothing but its close frame goes
     bool closeSent = false;
     bool ended = false; // civetweb closes it: the writer stops
+    // The system's socket, cut off by the watch when the page sends too much unheard or
+    // does not answer its close; bytes received that the page's messages account for.
+    int socket = -1;
+    qint64 heard = 0;
+    std::chrono::steady_clock::time_point droppedAt;
+    bool cut = false;
     bool trusted = false;
     int closeCode = 1006;
     QString closeReason;
@@ -91,6 +99,7 @@ struct Link {
             lock.lock();
             if (opcode == MG_WEBSOCKET_OPCODE_CONNECTION_CLOSE) closeSent = true;
             if (written <= 0) {
+                if (!dropped) droppedAt = std::chrono::steady_clock::now();
                 dropped = closeSent = true;
                 queue.clear();
                 queued = 0;
@@ -122,6 +131,36 @@ struct PageServer::Impl {
                                  : QString::fromUtf8("unbekannt");
         post([o = owner, why, from] { emit o->refused(why, from); });
     }
+    // Every watchMs: a WebSocket that sent too much no message accounts for, or that left its
+    // close unanswered, is cut off; civetweb then ends it as a connection that broke.
+    std::thread watcher;
+    std::mutex watchMutex;
+    std::condition_variable watchWake;
+    bool stopping = false;
+    void watch() {
+        std::unique_lock watchLock(watchMutex);
+        while (!watchWake.wait_for(watchLock, std::chrono::milliseconds(RemoteLimits::watchMs),
+                                   [this] { return stopping; })) {
+            const auto now = std::chrono::steady_clock::now();
+            std::lock_guard lock(mutex);
+            for (const auto& [id, link] : links) {
+                std::lock_guard linkLock(link->mutex);
+                if (link->ended || link->cut || link->socket < 0) continue;
+                const qint64 received = bytesReceived(link->socket);
+                if (received - link->heard > RemoteLimits::unheardBytes) {
+                    link->closeCode = 1009;
+                    link->closeReason = QString::fromUtf8("Nachricht zu groß");
+                } else if (!link->dropped ||
+                           now - link->droppedAt <
+                               std::chrono::milliseconds(RemoteLimits::closeAnswerMs)) {
+                    continue;
+                }
+                link->dropped = link->cut = true;
+                cutOff(link->socket);
+            }
+        }
+    }
+
     bool closesPending() {
         std::lock_guard lock(mutex);
         for (const auto& [id, link] : links) {
@@ -243,6 +282,9 @@ struct PageServer::Impl {
         link->peer = peerText(request);
         link->address = request->remote_addr;
         link->refusal = self->judge(request);
+        link->socket =
+            connectionSocket(request->server_port, request->remote_addr, request->remote_port);
+        if (link->socket >= 0) link->heard = bytesReceived(link->socket);
         {
             std::lock_guard lock(self->mutex);
             int waiting = 0;
@@ -277,17 +319,24 @@ struct PageServer::Impl {
         const int opcode = bits & 0x0f;
         if (opcode == MG_WEBSOCKET_OPCODE_CONNECTION_CLOSE) {
             std::lock_guard lock(link->mutex);
+            link->heard += qint64(size) + 14;
             std::tie(link->closeCode, link->closeReason) = closeOf(data, size);
             return 0;
         }
-        if (opcode == MG_WEBSOCKET_OPCODE_PING || opcode == MG_WEBSOCKET_OPCODE_PONG) return 1;
+        if (opcode == MG_WEBSOCKET_OPCODE_PING || opcode == MG_WEBSOCKET_OPCODE_PONG) {
+            std::lock_guard lock(link->mutex);
+            link->heard += qint64(size) + 14;
+            return 1;
+        }
         {
             std::lock_guard lock(link->mutex);
             // A dropped page's messages go unheard until its close frame is out; then any
             // message of it ends the connection.
             if (link->dropped) return link->closeSent ? 0 : 1;
+            link->heard += qint64(size) + 14;
             if (size > size_t(RemoteLimits::frameBytes)) {
                 link->dropped = true;
+                link->droppedAt = std::chrono::steady_clock::now();
                 link->closeCode = 1009;
                 link->closeReason = QString::fromUtf8("Nachricht zu groß");
                 link->queue.clear();
@@ -404,6 +453,7 @@ bool PageServer::listen(quint16 port, QString* error) {
                      : said;
         return false;
     }
+    impl->watcher = std::thread([i = impl.get()] { i->watch(); });
     mg_set_request_handler(impl->context, "/", &Impl::servePage, impl.get());
     mg_set_websocket_handler(impl->context, "/ws", &Impl::socketAsked, &Impl::socketReady,
                              &Impl::socketData, &Impl::socketGone, impl.get());
@@ -423,6 +473,12 @@ void PageServer::close() {
     while (waited.elapsed() < 200 && impl->closesPending())
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     if (impl->context) mg_stop(impl->context);
+    {
+        std::lock_guard lock(impl->watchMutex);
+        impl->stopping = true;
+    }
+    impl->watchWake.notify_one();
+    if (impl->watcher.joinable()) impl->watcher.join();
     impl.reset();
     listening = 0;
 }
@@ -438,6 +494,7 @@ bool PageServer::send(quint64 id, const QByteArray& message) {
     if (link->dropped) return false;
     if (link->queued + message.size() > RemoteLimits::unreadBytes) {
         link->dropped = true;
+        link->droppedAt = std::chrono::steady_clock::now();
         link->queue.clear();
         link->queued = 0;
         link->queue.emplace_back(MG_WEBSOCKET_OPCODE_CONNECTION_CLOSE,
@@ -457,6 +514,7 @@ void PageServer::drop(quint64 id, int code, const QString& reason) {
     std::lock_guard lock(link->mutex);
     if (link->dropped) return;
     link->dropped = true;
+    link->droppedAt = std::chrono::steady_clock::now();
     link->queue.clear();
     link->queued = 0;
     link->queue.emplace_back(MG_WEBSOCKET_OPCODE_CONNECTION_CLOSE, closePayload(code, reason));

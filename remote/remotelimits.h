@@ -19,6 +19,12 @@ inline constexpr int headerBytes = 8192;
 // A WebSocket message larger than this closes the connection (1009); the page's own are
 // below 200 bytes, and those above 1024 are refused as too large.
 inline constexpr int frameBytes = 4096;
+// Bytes a WebSocket may have sent that no whole message has brought yet (civetweb keeps a
+// frame whole before it hands it on): beyond, it is cut off, looked at every `watchMs`.
+inline constexpr int unheardBytes = 64 * 1024;
+inline constexpr int watchMs = 100;
+// A page closed that has not answered its close frame within this time is cut off.
+inline constexpr int closeAnswerMs = 1000;
 // A WebSocket silent this long is asked whether it is there; one that answers none of six
 // such questions is closed (after about 30 s).
 inline constexpr int quietMs = 5000;

@@ -713,28 +713,39 @@ void TestRemote::pipelinedRequestsUnread() {
     QVERIFY(answer.count("HTTP/1.1 200") <= 1);
 }
 
-enum class Header { Endless, Dripped, Nothing };
+enum class Header { Endless, Dripped, Nothing, EndlessMessage };
 Q_DECLARE_METATYPE(Header)
 
 void TestRemote::endlessHeaders_data() {
     QTest::addColumn<Header>("header");
-    QTest::newRow("a header that never ends") << Header::Endless;
-    QTest::newRow("a line every 50 ms") << Header::Dripped;
-    QTest::newRow("nothing at all") << Header::Nothing;
+    QTest::addColumn<QString>("logged");
+    const QString incomplete = "Anfrage von 127.0.0.1 abgewiesen: keine vollständige Anfrage";
+    QTest::newRow("a header that never ends") << Header::Endless << incomplete;
+    QTest::newRow("a line every 50 ms") << Header::Dripped << incomplete;
+    QTest::newRow("nothing at all") << Header::Nothing << incomplete;
+    // civetweb would keep a frame of up to 2 GB whole before it hands it on.
+    QTest::newRow("a WebSocket message that never ends")
+        << Header::EndlessMessage << "getrennt: 1009 Nachricht zu groß";
 }
 
-// A request's header is dropped past its size or its time, and the log says so.
+// A request's header is dropped past its size or its time, a WebSocket's message past its
+// size, and the log says so.
 void TestRemote::endlessHeaders() {
     QFETCH(Header, header);
+    QFETCH(QString, logged);
     RemoteWindow r;
-    const int fd = rawSocket(r.port);
+    const bool message = header == Header::EndlessMessage;
+    const int fd = message ? silentSocket(r.port, "127.0.0.1") : rawSocket(r.port);
     QVERIFY(fd >= 0);
     const auto done = qScopeGuard([fd] { ::close(fd); });
+    // A text frame of 1.5 GB, masked with zeros; or a request with a header begun.
     const QByteArray start =
-        "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(r.port) + "\r\nX-Lang: ";
+        message
+            ? QByteArray::fromHex("81ff0000000059682f0000000000")
+            : "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(r.port) + "\r\nX-Lang: ";
     if (header != Header::Nothing) ::send(fd, start.constData(), size_t(start.size()), 0);
-    const QByteArray more =
-        header == Header::Endless ? QByteArray(64 * 1024, 'a') : QByteArray("1\r\nX-N: ");
+    const QByteArray more = header == Header::Endless || message ? QByteArray(64 * 1024, 'a')
+                                                                 : QByteArray("1\r\nX-N: ");
     qint64 sent = 0;
     bool closed = false;
     QElapsedTimer clock;
@@ -749,13 +760,12 @@ void TestRemote::endlessHeaders() {
         char buffer[4096];
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) closed = true;
-        QTest::qWait(header == Header::Endless ? 1 : 50);
+        QTest::qWait(header == Header::Endless || message ? 1 : 50);
     }
     QVERIFY2(closed, qPrintable(QString("%1 bytes taken").arg(sent)));
     QVERIFY2(clock.elapsed() < RemoteLimits::headerMs + 1500,
              qPrintable(QString::number(clock.elapsed())));
-    QTRY_VERIFY2(r.log().contains("Anfrage von 127.0.0.1 abgewiesen: keine vollständige Anfrage"),
-                 qPrintable(r.log()));
+    QTRY_VERIFY2(r.log().contains(logged), qPrintable(r.log()));
 }
 
 enum class Crowd { KeylessFromFour, KeylessFromOne, Viewers };

@@ -1,0 +1,14 @@
+// The system's socket under a connection civetweb holds, and what the kernel knows of it.
+// civetweb's C interface gives neither; without them a connection that sends one frame
+// without end (civetweb keeps all of it) or ignores its close could not be stopped.
+#pragma once
+
+#include <QtGlobal>
+
+// The socket of this process connected from `peerAddress`:`peerPort` to `localPort`; -1 where
+// there is none or the system cannot tell.
+int connectionSocket(int localPort, const char* peerAddress, int peerPort);
+// Bytes the kernel received on `socket` so far; -1 where it cannot tell.
+qint64 bytesReceived(int socket);
+// Shuts `socket` down both ways: the thread that reads it sees its end at once.
+void cutOff(int socket);
