@@ -27,15 +27,16 @@ public:
     static constexpr int maxReadsPerTurn = 512;
     static constexpr int maxQueued = 4096;
     // The kernel's buffer in front of our socket: a burst of a thousand datagrams within a
-    // few milliseconds overruns the usual size.
+    // few milliseconds overruns the usual size (net.core.rmem_max caps it unless privileged).
     static constexpr int receiveBufferBytes = 4 << 20;
 
     OscControl(Commands& commands, ShowView& view, QObject* parent);
     ~OscControl() override;
 
     // Listens as `options` say: not at all while OSC is off; otherwise on OSCPort, on
-    // loopback or, with OSCNetz, on every address for the senders of OSCErlaubt. A port that
-    // cannot be opened is told in a notice and the log.
+    // loopback or, with OSCNetz, on every address for this computer and the senders of
+    // OSCErlaubt, the others dropped by the system where it can. A port that cannot be opened
+    // is told in a notice and the log.
     void apply(const Options& options);
     bool isListening() const { return !sockets.empty(); }
     int subscriberCount() const;

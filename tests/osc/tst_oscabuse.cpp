@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <unistd.h>
 
@@ -333,7 +334,7 @@ void TestOscAbuse::systemDropsSendersNotListed() {
     }
 }
 
-// A sender left out floods from the far side as fast as four senders can, while a listed one
+// A sender left out floods from the far side as fast as it can, while a listed one
 // there starts a slot eight times, past the guard against double presses: every start is
 // carried out.
 void TestOscAbuse::floodFromElsewhereLeavesStartsAlone() {
@@ -344,7 +345,9 @@ void TestOscAbuse::floodFromElsewhereLeavesStartsAlone() {
 
     const QByteArray junk = oscMessage("/hufklang/einzeltitel/1/start");
     std::vector<std::unique_ptr<QProcess>> floods;
-    for (int i = 0; i < 4; ++i)
+    // Half the machine's cores, at most four, so that the window and the sound server keep some.
+    const int senders = std::clamp(QThread::idealThreadCount() / 2, 1, 4);
+    for (int i = 0; i < senders; ++i)
         floods.push_back(far.send("10.99.0.3", "10.99.0.1", o.port, junk, 0, 0));
     QTest::qWait(300);
     const int starts = 8;
