@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -343,6 +344,7 @@ void TestOscAbuse::floodFromElsewhereLeavesStartsAlone() {
     OscWindow o("OSCNetz=1\r\nOSCErlaubt=10.99.0.2\r\n");
     QSignalSpy ran(o.frm().commands, &Commands::ran);
 
+    const std::clock_t cpuBefore = std::clock();
     const QByteArray junk = oscMessage("/hufklang/einzeltitel/1/start");
     std::vector<std::unique_ptr<QProcess>> floods;
     // Half the machine's cores, at most four, so that the window and the sound server keep some.
@@ -362,10 +364,13 @@ void TestOscAbuse::floodFromElsewhereLeavesStartsAlone() {
         flooded += sent;
         floodMs = std::max(floodMs, ms);
     }
-    const QString figures = QString("%1 datagrams flooded in %2 ms (%3 a second)")
-                                .arg(flooded)
-                                .arg(floodMs)
-                                .arg(floodMs ? flooded * 1000 / floodMs : 0);
+    const QString figures =
+        QString("%1 datagrams flooded in %2 ms (%3 a second); the program used %4 ms of "
+                "processor time meanwhile")
+            .arg(flooded)
+            .arg(floodMs)
+            .arg(floodMs ? flooded * 1000 / floodMs : 0)
+            .arg(qint64(std::clock() - cpuBefore) * 1000 / CLOCKS_PER_SEC);
     qInfo().noquote() << figures;
     QVERIFY2(flooded > 0, qPrintable(figures));
 
