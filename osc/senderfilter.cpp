@@ -46,16 +46,8 @@ void addSubnet(Program& p, int firstWord, const quint32* words, int prefix) {
 Program programFor(const AllowedSenders& allowed) {
     std::vector<std::pair<QHostAddress, int>> v4{{QHostAddress("127.0.0.0"), 8}};
     std::vector<std::pair<QHostAddress, int>> v6{{QHostAddress::LocalHostIPv6, 128}};
-    for (const auto& [address, prefix] : allowed.list()) {
-        bool mapped = false;
-        const quint32 inV4 = address.toIPv4Address(&mapped);
-        if (address.protocol() == QAbstractSocket::IPv4Protocol)
-            v4.push_back({address, prefix});
-        else if (mapped && prefix >= 96) // ::ffff:a.b.c.d/n: an IPv4 sender
-            v4.push_back({QHostAddress(inV4), prefix - 96});
-        else
-            v6.push_back({address, prefix});
-    }
+    for (const auto& subnet : allowed.list())
+        (subnet.first.protocol() == QAbstractSocket::IPv4Protocol ? v4 : v6).push_back(subnet);
     Program v4Part, v6Part;
     for (const auto& [address, prefix] : v4) {
         const quint32 word = address.toIPv4Address();

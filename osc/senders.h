@@ -17,7 +17,7 @@ public:
     // An IPv4 sender that reached an IPv6 socket (::ffff:a.b.c.d) counts as a.b.c.d.
     bool allows(const QHostAddress& sender) const;
     bool isEmpty() const { return subnets.empty(); }
-    // Each as address and prefix length, addresses as typed (no IPv4-mapped form).
+    // Each as address and prefix length; IPv4 ones never in their IPv4-mapped IPv6 form.
     const std::vector<std::pair<QHostAddress, int>>& list() const { return subnets; }
 
 private:

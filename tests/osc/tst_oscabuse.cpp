@@ -127,26 +127,19 @@ void TestOscAbuse::inboxJudgesTheSender_data() {
     QTest::addColumn<QString>("sender");
     QTest::addColumn<bool>("runs");
 
-    QTest::newRow("this computer only, from it") << false << ""
-                                                 << "127.0.0.1" << true;
-    QTest::newRow("this computer only, from the network") << false << ""
-                                                          << "10.99.0.2" << false;
-    QTest::newRow("listed") << true << "10.99.0.2"
-                            << "10.99.0.2" << true;
-    QTest::newRow("listed, mapped to IPv6") << true << "10.99.0.2"
-                                            << "::ffff:10.99.0.2" << true;
-    QTest::newRow("not listed") << true << "10.99.0.2"
-                                << "10.99.0.3" << false;
-    QTest::newRow("loopback, a tablet listed") << true << "10.99.0.2"
-                                               << "127.0.0.1" << true;
-    QTest::newRow("IPv6 loopback, a tablet listed") << true << "10.99.0.2"
-                                                    << "::1" << true;
-    QTest::newRow("mapped loopback") << true << "10.99.0.2"
-                                     << "::ffff:127.0.0.1" << true;
-    QTest::newRow("IPv6 subnet") << true << "fd99::/64"
-                                 << "fd99::3" << true;
-    QTest::newRow("outside the IPv6 subnet") << true << "fd99::/64"
-                                             << "fd98::3" << false;
+    // clang-format off
+    QTest::newRow("this computer only, from it") << false << "" << "127.0.0.1" << true;
+    QTest::newRow("this computer only, from the network") << false << "" << "10.99.0.2" << false;
+    QTest::newRow("listed") << true << "10.99.0.2" << "10.99.0.2" << true;
+    QTest::newRow("listed, mapped to IPv6") << true << "10.99.0.2" << "::ffff:10.99.0.2" << true;
+    QTest::newRow("not listed") << true << "10.99.0.2" << "10.99.0.3" << false;
+    QTest::newRow("loopback, a tablet listed") << true << "10.99.0.2" << "127.0.0.1" << true;
+    QTest::newRow("IPv6 loopback, a tablet listed") << true << "10.99.0.2" << "::1" << true;
+    QTest::newRow("mapped loopback") << true << "10.99.0.2" << "::ffff:127.0.0.1" << true;
+    QTest::newRow("IPv6 subnet") << true << "fd99::/64" << "fd99::3" << true;
+    QTest::newRow("outside the IPv6 subnet") << true << "fd99::/64" << "fd98::3" << false;
+    QTest::newRow("IPv4 subnet in IPv6 form") << true << "::ffff:10.99.0.0/120" << "10.99.0.3" << true;
+    // clang-format on
 }
 
 void TestOscAbuse::inboxJudgesTheSender() {
@@ -306,6 +299,8 @@ void TestOscAbuse::systemDropsSendersNotListed_data() {
     QTest::newRow("IPv6 listed") << QByteArray("fd99::2") << "fd99::2" << true;
     QTest::newRow("IPv6 not listed") << QByteArray("fd99::2") << "fd99::3" << false;
     QTest::newRow("IPv6 subnet") << QByteArray("fd99::/64") << "fd99::3" << true;
+    QTest::newRow("IPv4 subnet in IPv6 form")
+        << QByteArray("::ffff:10.99.0.0/120") << "10.99.0.3" << true;
     QTest::newRow("IPv6 sender, only IPv4 listed") << QByteArray("10.99.0.2") << "fd99::2" << false;
     QTest::newRow("nothing listed") << QByteArray("") << "10.99.0.2" << false;
 }
