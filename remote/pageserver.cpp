@@ -440,12 +440,14 @@ bool PageServer::listen(quint16 port, QString* error) {
     init.callbacks = &callbacks;
     init.user_data = impl.get();
     init.configuration_options = options;
+    listening = port;
     char reason[256] = {};
     mg_error_data failure{};
     failure.text = reason;
     failure.text_buffer_size = sizeof reason;
     impl->context = mg_start2(&init, &failure);
     if (!impl->context) {
+        listening = 0;
         // civetweb says "Failed to setup server ports" for a port in use or not allowed.
         const QString said = QString::fromLocal8Bit(reason).trimmed();
         *error = said.isEmpty() || said.contains("ports")

@@ -10,6 +10,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <memory>
 
 class PageServer : public QObject {
@@ -22,7 +23,7 @@ public:
     bool listen(quint16 port, QString* error);
     void close();
     bool isListening() const;
-    quint16 port() const { return listening; }
+    quint16 port() const { return listening.load(); }
 
     // Queues `message` for the WebSocket `id`; false when it is gone or has left so much
     // unread that it is dropped now.
@@ -57,5 +58,6 @@ private:
     struct Impl;
     QByteArray page;
     std::unique_ptr<Impl> impl;
-    quint16 listening = 0;
+    // Read by civetweb's threads as they judge a Host.
+    std::atomic<quint16> listening{0};
 };
