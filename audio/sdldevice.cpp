@@ -180,10 +180,18 @@ void SdlDevice::renew(const QString& wanted) {
     // server) is opened afresh for the new play: it may be back under another name.
     bool lost = false;
     {
+        // An output that may fall back never waits behind another's opening while it may still
+        // play: its watch finds a lost device a moment later. One with no fallback must know
+        // now, before the new play could reach wherever the server moved its stream.
         AudioSystem& system = AudioSystem::get();
-        std::lock_guard lock(system.mutex);
-        lost = sdl()->SDL_GetAudioDeviceStatus(device.load()) == SDL_AUDIO_STOPPED ||
-               (noFallback.load() && !system.names().contains(openedName));
+        std::unique_lock lock(system.mutex, std::defer_lock);
+        if (noFallback.load())
+            lock.lock();
+        else
+            lock.try_lock();
+        if (lock)
+            lost = sdl()->SDL_GetAudioDeviceStatus(device.load()) == SDL_AUDIO_STOPPED ||
+                   (noFallback.load() && !system.names().contains(openedName));
     }
     if (lost || wanted != openedFor) close();
 }
