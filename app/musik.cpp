@@ -9,6 +9,7 @@
 #include "audio/mediaplayer.h"
 #include "commands/commands.h"
 #include "commands/showview.h"
+#include "continuous/lists.h"
 #include "continuous/nextcopy.h"
 #include "desk/desk.h"
 #include "mixing/ducking.h"
@@ -41,6 +42,7 @@ TfrmMusik::TfrmMusik(QWidget* parent) : QWidget(parent) {
     SaveDialog1->setInitialDir(Application::programFolder());
     OpenDialog1->setInitialDir(Application::programFolder());
     nextCopy = new NextCopy(Application::programFolder() + "naechster.mp3", this);
+    forgetToldWhenListsChange(*this);
     commands = new Commands(*this);
     listTexts = new ListTexts(*this);
     showView = new ShowView(*this);

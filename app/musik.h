@@ -254,8 +254,8 @@ private:
     void wireRemote();
 
     // continuous/
-    // Songs that advances passed over and named in a box since the last start: each is named
-    // once, not at every round of the list.
+    // Songs that advances passed over and named in a notice since their list last changed:
+    // each is named once, not at every round of the list.
     QStringList reportedUnplayable;
     // Plays that failed since the last song that reached its end.
     int failedInARow = 0;

@@ -45,6 +45,7 @@ ShowView::ShowView(TfrmMusik& window) : QObject(&window), frm(window), settle(ne
         connect(model, &QAbstractItemModel::dataChanged, this, soon);
         connect(model, &QAbstractItemModel::modelReset, this, soon);
         connect(model, &QAbstractItemModel::layoutChanged, this, soon);
+        connect(row.list.in(frm), &ListBox::missingChanged, this, soon);
     }
     connect(frm.listTexts, &ListTexts::changed, this, soon);
     told = gather();
@@ -72,12 +73,15 @@ ShowState ShowView::gather() const {
     // The advance goes on by SongIndex, so the song is at SongIndex - 1 unless it was moved.
     music.index = nearestRow(list->entries(), song, frm.SongIndex - 1);
     music.title = list->shownTextOf(song);
-    // The entry the advance tries first. One it would pass over (its file gone) is named all
-    // the same: the view does not look at the disk.
+    // The entry the advance will play: it passes over those marked as gone. The view does not
+    // look at the disk; the marks come from the window's look-up and from the advances.
     const std::vector<int> order = advanceOrder(frm.SongIndex, list->count());
-    if (!order.empty()) {
-        music.next = list->shownText(order.front());
-        music.startsAgain = frm.SongIndex >= list->count();
+    const auto next = std::find_if(order.begin(), order.end(), [list](int index) {
+        return !list->isMissing(list->entry(index));
+    });
+    if (next != order.end()) {
+        music.next = list->shownText(*next);
+        music.startsAgain = frm.SongIndex >= list->count() || *next < frm.SongIndex;
     }
     return state;
 }

@@ -23,7 +23,7 @@ struct MusicState {
     int list = -1; // 0 "Hintergrund Musik", 1 "Pausen Musik", -1 while none plays
     QString title; // the sounding entry as the list shows it
     int remainingMs = 0;
-    QString next;             // the entry that follows, as the list shows it
+    QString next;             // the entry that plays next (none marked as gone), as shown
     bool startsAgain = false; // the next entry is the list's first again
     int index = -1;           // the sounding entry's row in its list; -1 when it is no more there
     bool operator==(const MusicState&) const = default;

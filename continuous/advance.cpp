@@ -15,26 +15,53 @@
 #include <cstdlib>
 
 namespace {
+// A song passed over and why, as the operator reads it.
+struct PassedOver {
+    QString song;
+    QString line;
+};
+using PassedOverList = QList<PassedOver>;
+
 QString passedOverLine(const QString& song, const QString& cause) {
     return QString::fromUtf8("„%1“ (%2)").arg(readablePath(song), cause);
 }
 
-// The lines not named since the last start; from now on they count as named, so a song that
-// fails at every round of the list is named once.
-QStringList unreported(TfrmMusik& frm, const QStringList& lines) {
-    QStringList& reported = ContinuousAccess::reportedUnplayable(frm);
-    QStringList news;
-    for (const QString& line : lines)
-        if (!reported.contains(line) && !news.contains(line)) news << line;
-    reported << news;
+QStringList linesOf(const PassedOverList& passed) {
+    QStringList lines;
+    for (const PassedOver& p : passed)
+        lines << p.line;
+    return lines;
+}
+
+// Every pass goes to the log, in one line that names a few; a stick of songs pulled must not
+// push the evening out of the file.
+void logPassedOver(const PassedOverList& passed) {
+    constexpr qsizetype named = 10;
+    if (passed.isEmpty()) return;
+    const QStringList lines = linesOf(passed);
+    const qsizetype more = lines.size() - named;
+    qCWarning(lcPlayer).noquote() << "Übersprungen:" << lines.mid(0, named).join(", ")
+                                  << (more > 0 ? QString("und %1 weitere").arg(more) : QString());
+}
+
+// The songs not told since their list last changed; from now on they count as told, so a song
+// that fails at every round of the list is told once.
+PassedOverList untold(TfrmMusik& frm, const PassedOverList& passed) {
+    QStringList& told = ContinuousAccess::reportedUnplayable(frm);
+    PassedOverList news;
+    for (const PassedOver& p : passed)
+        if (!told.contains(p.song)) {
+            told << p.song;
+            news << p;
+        }
     return news;
 }
 
 // Plays the next playable entry of the playing list; entries that cannot be played are passed
 // over, so the music goes on. Returns what the operator is to be told once the next song
-// sounds: the songs passed over (with those in `passedOver` already), or that no song could be
-// played and the music stopped.
-QString advance(TfrmMusik& frm, QStringList passedOver) {
+// sounds: the songs passed over (with those in `passedOver` already) not told before, or that
+// no song could be played and the music stopped.
+QString advance(TfrmMusik& frm, PassedOverList passedOver) {
     ListBox* list = frm.AktiveListe;
     MediaPlayer* player = frm.MediaPlayer2;
     const QString copy = Application::programFolder() + "temp.mp3";
@@ -56,7 +83,7 @@ QString advance(TfrmMusik& frm, QStringList passedOver) {
         // here could stall.
         if (!copied && why != stalledCause() && !isRegularFile(song)) {
             if (fileIsGone(song)) markMissing(list, song);
-            passedOver << passedOverLine(song, why);
+            passedOver << PassedOver{song, passedOverLine(song, why)};
             continue;
         }
         // A program folder that takes no copy must not silence the arena: the song then plays
@@ -68,7 +95,7 @@ QString advance(TfrmMusik& frm, QStringList passedOver) {
         try {
             player->Open();
         } catch (const Exception& e) {
-            passedOver << passedOverLine(song, e.message());
+            passedOver << PassedOver{song, passedOverLine(song, e.message())};
             continue;
         }
         player->Play();
@@ -78,19 +105,19 @@ QString advance(TfrmMusik& frm, QStringList passedOver) {
             l.bar->setRange(0, player->TrackLength(1));
         frm.AutoWeiter = true;
         prepareNextCopy(frm);
-        const QStringList news = unreported(frm, passedOver);
-        for (const QString& line : news)
-            qCWarning(lcPlayer).noquote() << "Übersprungen:" << line;
+        logPassedOver(passedOver);
+        const PassedOverList news = untold(frm, passedOver);
         if (news.isEmpty()) return {};
-        return QString::fromUtf8("Übersprungen, weil nicht spielbar:\n") + news.join('\n');
+        return QString::fromUtf8("Übersprungen, weil nicht spielbar:\n") + linesOf(news).join('\n');
     }
     // An emptied list simply ends the music; a list of unplayable songs says so.
     frm.btnMediaplayer2StopClick(&frm);
     if (passedOver.isEmpty()) return {};
-    qCWarning(lcPlayer).noquote() << "Kein Song spielbar, Musik gestoppt:" << passedOver.join(", ");
+    const QStringList lines = linesOf(passedOver);
+    qCWarning(lcPlayer).noquote() << "Kein Song spielbar, Musik gestoppt:" << lines.join(", ");
     return QString::fromUtf8(
                "Kein Song der Liste kann gespielt werden, die Musik ist gestoppt:\n") +
-           passedOver.join('\n');
+           lines.join('\n');
 }
 
 // A failed play is told in a notice: the music has gone on already, and the operator's keys
@@ -122,11 +149,30 @@ void goOnAfterFailure(TfrmMusik& frm) {
     QStringList told;
     // A lost output is told once, not again at every song that fails on it in a row.
     if (outputLost && inARow == 1) told << failure;
-    const QString passed = advance(frm, outputLost ? QStringList() : QStringList{failure});
+    const QString passed =
+        advance(frm, outputLost ? PassedOverList() : PassedOverList{{song, failure}});
     if (!passed.isEmpty()) told << passed;
     if (!told.isEmpty()) showFailure(frm, told.join("\n\n"));
 }
 } // namespace
+
+void forgetToldWhenListsChange(TfrmMusik& frm) {
+    for (const ContinuousList& l : continuousLists(frm)) {
+        ListBox* list = l.list;
+        const auto forget = [&frm, list] {
+            const QStringList entries = list->entries();
+            ContinuousAccess::reportedUnplayable(frm).removeIf(
+                [&entries](const QString& song) { return entries.contains(song); });
+        };
+        const QAbstractItemModel* model = list->model();
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, list, forget);
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, list, forget);
+        QObject::connect(model, &QAbstractItemModel::rowsMoved, list, forget);
+        QObject::connect(model, &QAbstractItemModel::dataChanged, list, forget);
+        QObject::connect(model, &QAbstractItemModel::modelReset, list, forget);
+        QObject::connect(model, &QAbstractItemModel::layoutChanged, list, forget);
+    }
+}
 
 void prepareNextCopy(TfrmMusik& frm) {
     const ListBox* list = frm.AktiveListe;

@@ -47,6 +47,10 @@ bool fileIsGone(const QString& entry);
 void markMissing(ListBox* list, const QString& song);
 void tellMissing(TfrmMusik& frm, ListBox* list, const QString& song);
 
+// A song an advance passed over is told once, until its list changes: from then on the
+// songs of a changed list are told again.
+void forgetToldWhenListsChange(TfrmMusik& frm);
+
 // Starts copying the song the next advance plays, while the present one sounds.
 void prepareNextCopy(TfrmMusik& frm);
 

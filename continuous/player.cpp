@@ -22,7 +22,6 @@ namespace {
 bool openSelected(TfrmMusik& frm, ListBox* list) {
     const int selected = list->selectedIndex();
     if (selected < 0) return false;
-    ContinuousAccess::reportedUnplayable(frm).clear();
     ContinuousAccess::failedInARow(frm) = 0;
     frm.SongIndex = selected;
     frm.MediaPlayer2->FileName = list->entry(selected);

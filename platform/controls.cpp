@@ -208,12 +208,14 @@ void ListBox::setMissing(const QString& entry, bool missing) {
     else
         missingEntries.remove(entry);
     viewport()->update();
+    emit missingChanged();
 }
 
 void ListBox::setMissingEntries(const QSet<QString>& entries) {
     if (entries == missingEntries) return;
     missingEntries = entries;
     viewport()->update();
+    emit missingChanged();
 }
 
 bool ListBox::viewportEvent(QEvent* event) {

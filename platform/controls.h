@@ -144,6 +144,8 @@ public:
 
 signals:
     void doubleClicked();
+    // An entry was marked as gone or as there again.
+    void missingChanged();
     void dragStarted();
     void dragOver(QObject* source, const QPoint& pos, bool& accept);
     void dragDrop(QObject* source, const QPoint& pos);

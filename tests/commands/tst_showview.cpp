@@ -1,7 +1,8 @@
 // The view of the show follows the players and the window: a slot's start, end and stop, a
 // slot's file, a list's start, its advances and its wrap to the first song, the volumes. The
-// window names the next song and marks the entry that sounds; with ListenAnzeige=Titel the
-// lists read as songs while their files keep the paths.
+// window names the next song that will play (passing over files that are gone, also those
+// found gone a moment after they came) and marks the entry that sounds; with
+// ListenAnzeige=Titel the lists read as songs while their files keep the paths.
 #include "continuous/helpers.h"
 #include "playlists/listview.h"
 
@@ -42,6 +43,9 @@ private slots:
     void fileAndVolumesFollowTheWindow();
     void listAdvancesAndStartsAgain();
     void markStaysWithTheSoundingSong();
+    void nextSongPassesOverGoneFiles_data();
+    void nextSongPassesOverGoneFiles();
+    void nextSongFollowsMarksThatComeLater();
     void songLineReads_data();
     void songLineReads();
     void titlesShowWhileFilesKeepPaths();
@@ -181,6 +185,66 @@ void TestShowView::markStaysWithTheSoundingSong() {
     QVERIFY(view.current().music.startsAgain);
     QCOMPARE(frm.lblNaechsterPausen->toolTip(), expectedLine(songs[1], true));
     clickButton(frm.btnMediaPlayer2PausenMusikStop);
+}
+
+void TestShowView::nextSongPassesOverGoneFiles_data() {
+    QTest::addColumn<QString>("layout"); // an entry per letter: s a song, g a file that is gone
+    QTest::addColumn<int>("startAt");
+    QTest::addColumn<int>("next"); // the entry named next
+    QTest::addColumn<bool>("startsAgain");
+    QTest::newRow("song, gone, song") << "sgs" << 0 << 2 << false;
+    QTest::newRow("two gone in a row") << "sggs" << 0 << 3 << false;
+    QTest::newRow("gone last: the list starts again") << "ssg" << 1 << 0 << true;
+    QTest::newRow("gone first, passed at the wrap") << "gss" << 2 << 1 << true;
+    QTest::newRow("one song beside a gone one follows itself") << "sg" << 0 << 0 << true;
+}
+
+// The line names the song that will play, as the advance passes over what is gone.
+void TestShowView::nextSongPassesOverGoneFiles() {
+    QFETCH(QString, layout);
+    QFETCH(int, startAt);
+    QFETCH(int, next);
+    QFETCH(bool, startsAgain);
+
+    ProgramFolder folder;
+    TfrmMusik frm;
+    frm.show();
+    QStringList entries;
+    for (int i = 0; i < layout.size(); ++i)
+        entries << (layout[i] == 's' ? tone(440 + 110 * i, 4000).path
+                                     : folder.file(QString("weg%1.mp3").arg(i)));
+    frm.ListBox1->setEntries(entries);
+    for (int i = 0; i < layout.size(); ++i)
+        QTRY_COMPARE(frm.ListBox1->isMissing(entries[i]), layout[i] == 'g');
+    frm.ListBox1->selectIndex(startAt);
+    clickButton(frm.btnMediaPlayer2Start);
+    ShowView& view = *frm.showView;
+    QTRY_COMPARE(view.current().music.list, 0);
+    QCOMPARE(view.current().music.next, entries[next]);
+    QCOMPARE(view.current().music.startsAgain, startsAgain);
+    QTRY_COMPARE(frm.lblNaechsterHintergrund->toolTip(), expectedLine(entries[next], startsAgain));
+    clickButton(frm.btnMediaplayer2Stop);
+}
+
+// Songs added while the list plays are looked up a moment later; a gone one among them leaves
+// the line once it is marked.
+void TestShowView::nextSongFollowsMarksThatComeLater() {
+    ProgramFolder folder;
+    TfrmMusik frm;
+    frm.show();
+    const QStringList songs = {tone(440, 8000).path, tone(550, 8000).path};
+    frm.ListBox1->setEntries(songs);
+    frm.ListBox1->selectIndex(0);
+    clickButton(frm.btnMediaPlayer2Start);
+    ShowView& view = *frm.showView;
+    QTRY_COMPARE(view.current().music.next, songs[1]);
+
+    const QString gone = folder.file("weg.mp3");
+    frm.ListBox1->insertEntry(1, gone);
+    QTRY_VERIFY(frm.ListBox1->isMissing(gone));
+    QTRY_COMPARE(view.current().music.next, songs[1]);
+    QCOMPARE(frm.lblNaechsterHintergrund->toolTip(), expectedLine(songs[1], false));
+    clickButton(frm.btnMediaplayer2Stop);
 }
 
 void TestShowView::songLineReads_data() {

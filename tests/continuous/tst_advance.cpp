@@ -1,7 +1,9 @@
 // The continuous player as heard at the sound server: songs in list order through
-// "temp.mp3", the wrap to the top, songs that cannot be played passed over, an emptied list,
-// and both players sounding at once at their own sliders' levels.
+// "temp.mp3", the wrap to the top, songs that cannot be played passed over (and told once until
+// their list changes), an emptied list, and both players sounding at once at their own sliders'
+// levels.
 #include "helpers.h"
+#include "platform/log.h"
 #include "support/notices.h"
 #include "support/recorder.h"
 
@@ -62,6 +64,7 @@ private slots:
     void songsFollowInListOrder();
     void unplayableSongsArePassedOver_data();
     void unplayableSongsArePassedOver();
+    void passedOverSongIsToldOnceUntilTheListChanges();
     void noPlayableSongStopsWithAMessage();
     void emptiedListStopsAtTheWrap();
     void nextSongIsCopiedWhileThePresentOnePlays_data();
@@ -193,6 +196,48 @@ void TestAdvance::unplayableSongsArePassedOver() {
     // A song whose file is gone is marked where the operator sees it; one that is there but
     // broken is not.
     QCOMPARE(frm.ListBox1->isMissing(bad), !QFile::exists(bad));
+}
+
+// A gone song between two others: told at the first pass, not at the passes after, nor after
+// a Stop and Play; the log has every pass. A change of the list tells it again.
+void TestAdvance::passedOverSongIsToldOnceUntilTheListChanges() {
+    ProgramFolder folder;
+    startLogFile(folder.path());
+    TfrmMusik frm;
+    frm.show();
+    const QString gone = folder.file("weg.mp3");
+    frm.ListBox1->setEntries({song(0).path, gone, song(1).path});
+    frm.ListBox1->selectIndex(0);
+    NoticeWatcher notices;
+    const auto told = [&] {
+        return notices.seen.filter(QString::fromUtf8("Übersprungen")).filter("weg.mp3").size();
+    };
+    const auto passesLogged = [&] {
+        return QString::fromUtf8(folder.read("hufklang.log"))
+            .split('\n')
+            .filter(QString::fromUtf8("Übersprungen: „") + gone)
+            .size();
+    };
+    QSignalSpy ended(frm.MediaPlayer2, &MediaPlayer::OnNotify);
+    const auto playSongs = [&](int songs) {
+        const qsizetype until = ended.count() + songs;
+        QVERIFY(QTest::qWaitFor([&] { return ended.count() >= until; }, songs * songMs + 10000));
+    };
+
+    clickButton(frm.btnMediaPlayer2Start);
+    playSongs(3);
+    QTRY_COMPARE(passesLogged(), 2);
+    clickButton(frm.btnMediaplayer2Stop);
+    frm.ListBox1->selectIndex(0);
+    clickButton(frm.btnMediaPlayer2Start);
+    playSongs(2);
+    QTRY_COMPARE(passesLogged(), 3);
+    QCOMPARE(told(), 1);
+
+    frm.ListBox1->addEntry(song(2).path);
+    QTRY_VERIFY_WITH_TIMEOUT(passesLogged() == 4, 5000);
+    QTRY_COMPARE(told(), 2);
+    clickButton(frm.btnMediaplayer2Stop);
 }
 
 void TestAdvance::noPlayableSongStopsWithAMessage() {
