@@ -112,8 +112,10 @@ void TestKeys::keyFromState_data() {
         << QKeySequence(Qt::Key_F9) << B::Idle << none << 0 << Blocker::None << -1 << P::Background << 0;
     QTest::newRow("F10 stopped starts the break list, single plays on")
         << QKeySequence(Qt::Key_F10) << B::Single << none << 0 << Blocker::None << 1 << P::Break << 0;
-    QTest::newRow("F10 while background plays does what its disabled Play does: nothing")
-        << QKeySequence(Qt::Key_F10) << B::Background << none << 0 << Blocker::None << -1 << P::Background << 0;
+    QTest::newRow("F10 while background plays switches to the break list")
+        << QKeySequence(Qt::Key_F10) << B::Background << none << 0 << Blocker::None << -1 << P::Break << 0;
+    QTest::newRow("F10 while the break list plays does what its disabled Play does: nothing")
+        << QKeySequence(Qt::Key_F10) << B::Break << none << 0 << Blocker::None << -1 << P::Break << 0;
     QTest::newRow("F11 stops the music, single plays on")
         << QKeySequence(Qt::Key_F11) << B::SingleAndBackground << none << 0 << Blocker::None << 1 << P::Stopped << 0;
     QTest::newRow("F1 while a dialog is open does nothing")
