@@ -246,11 +246,15 @@ void TestDesktop::packageInstallsAndStartsAsUser() {
 
     // dpkg-shlibdeps found the libraries; what is loaded at run time is named by hand.
     RUN_OK(control, "dpkg-deb", {"-f", deb, "Depends"});
-    for (const char* dependency : {"libqt6widgets6", "libmpg123-0", "libsdl2-2.0-0", "libsndfile1",
-                                   "libc6", "liblo7", "qt6-qpa-plugins", "qt6-translations-l10n",
-                                   "libavformat59", "libavcodec59", "libavutil57", "libswresample4",
-                                   "libqt6httpserver6", "libqt6websockets6", "libqrencode4"})
+    for (const char* dependency :
+         {"libqt6widgets6", "libmpg123-0", "libsdl2-2.0-0", "libsndfile1", "libc6", "liblo7",
+          "qt6-qpa-plugins", "qt6-translations-l10n", "libavformat59", "libavcodec59",
+          "libavutil57", "libswresample4", "libcivetweb1", "libqrencode4"})
         QVERIFY2(control.out.contains(dependency), control.out.constData());
+    // The phone remote's server is civetweb: Qt's HTTP server and WebSockets stay out.
+    QVERIFY2(!control.out.contains("libqt6httpserver6") &&
+                 !control.out.contains("libqt6websockets6"),
+             control.out.constData());
 
     QTemporaryDir prefix, root;
     RUN_OK(install, "cmake", {"--install", build, "--prefix", prefix.path() + "/usr"});
