@@ -83,7 +83,7 @@ bool NextCopy::take(const QString& song, const QString& to) {
         // Replacing a long song's copy frees its blocks, which takes a while; they are freed
         // when the last descriptor closes, so one held across the rename leaves that to the
         // copying thread.
-        const int old = ::open(pathBytes(to).constData(), O_RDONLY | O_CLOEXEC);
+        const int old = ::open(pathBytes(to).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         const bool renamed = renameFile(staging, to);
         std::lock_guard lock(rename->mutex);
         rename->renamed = renamed;
@@ -148,8 +148,11 @@ void NextCopy::State::run() {
         const FileStamp before = FileStamp::of(copying);
         // Written out here: the file system would otherwise write a long copy out when it is
         // renamed into place, and that rename is the advance's.
-        const bool copied = before.size >= 0 && copyFile(copying, staging, nullptr, &quitting) &&
-                            flushToDisk(staging);
+        QString why;
+        const bool copied =
+            before.size >= 0 && copyFile(copying, staging, &why, &quitting) && flushToDisk(staging);
+        if (before.size >= 0 && !why.isEmpty() && !quitting)
+            logPlayingWithoutCopy(copying, staging, why);
         const bool unchanged = copied && FileStamp::of(copying) == before;
         lock.lock();
         if (unchanged && generation == started) {

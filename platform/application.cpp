@@ -14,6 +14,7 @@
 #include <QTranslator>
 #include <cerrno>
 #include <climits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -52,11 +53,19 @@ QString runningExecutable() {
     return QFile::decodeName(QByteArray(buffer, length));
 }
 
+// The data folder, made for the user alone where it is not there yet: it holds the remote's
+// keys. One that is there keeps its permissions.
+bool makeDataFolder(const QString& folder) {
+    const QByteArray bytes = QFile::encodeName(QDir::cleanPath(folder));
+    return QDir().mkpath(QFileInfo(QDir::cleanPath(folder)).path()) &&
+           (::mkdir(bytes.constData(), 0700) == 0 || errno == EEXIST);
+}
+
 QString folderFor(const QString& exe) {
     const QString beside = exe.left(exe.lastIndexOf('/') + 1);
     if (!installed(beside) && canWrite(beside)) return beside;
     const QString data = dataFolder();
-    if (QDir().mkpath(data) && canWrite(data)) return data;
+    if (makeDataFolder(data) && canWrite(data)) return data;
     // Nowhere to write: writes are refused with a message each.
     qCWarning(lcFiles).noquote() << "Ordner" << data << "kann nicht angelegt werden";
     return installed(beside) || beside.isEmpty() ? data : beside;

@@ -22,30 +22,6 @@ bool statOf(const QString& path, struct stat& st) {
     return !path.isEmpty() && ::stat(pathBytes(path).constData(), &st) == 0;
 }
 
-// Opens a regular file for reading; -1 with errno, or with `notRegular` set for anything else.
-// Looked at before the open, as opening some devices already does something, and after it,
-// with O_NONBLOCK in between so that a pipe put in its place cannot hold the open.
-int openRegular(const QString& path, bool& notRegular) {
-    notRegular = false;
-    struct stat st;
-    if (!statOf(path, st)) {
-        if (path.isEmpty()) errno = ENOENT;
-        return -1;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        notRegular = true;
-        return -1;
-    }
-    const int fd = ::open(pathBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        notRegular = true;
-        return -1;
-    }
-    return fd;
-}
-
 void setWhy(QString* why, bool notRegular, int error) {
     if (why) *why = notRegular ? notRegularCause() : errorText(error);
 }
@@ -83,6 +59,29 @@ bool copyContents(int in, ReplacementFile& out, int& readError,
 }
 } // namespace
 
+// Looked at before the open, as opening some devices already does something, and after it,
+// with O_NONBLOCK in between so that a pipe put in its place cannot hold the open.
+int openRegular(const QString& path, bool& notRegular) {
+    notRegular = false;
+    struct stat st;
+    if (!statOf(path, st)) {
+        if (path.isEmpty()) errno = ENOENT;
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        notRegular = true;
+        return -1;
+    }
+    const int fd = ::open(pathBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        notRegular = true;
+        return -1;
+    }
+    return fd;
+}
+
 QString notRegularCause() {
     return QString::fromUtf8("das ist keine gewöhnliche Datei (ein Ordner, ein Gerät oder eine "
                              "Pipe)");
@@ -106,7 +105,7 @@ bool copyFile(const QString& from, const QString& to, QString* why,
     const bool copied = out.isOpen() && copyContents(in, out, readError, cancelled) &&
                         !(cancelled && *cancelled) && out.commit(false);
     ::close(in);
-    if (!copied) setWhy(why, false, readError ? readError : out.error());
+    if (!copied && why) *why = readError ? errorText(readError) : out.cause();
     return copied;
 }
 
@@ -136,12 +135,21 @@ void logPlayingWithoutCopy(const QString& source, const QString& copy, const QSt
                                  << why << "), sie spielt, wo sie liegt";
 }
 
+namespace {
+// A regular file itself, links not followed: the only thing a rename or a delete takes away.
+bool isPlainFile(const QByteArray& path) {
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+} // namespace
+
 bool deleteFile(const QString& path) {
-    return !path.isEmpty() && ::unlink(pathBytes(path).constData()) == 0;
+    const QByteArray bytes = pathBytes(path);
+    return !path.isEmpty() && isPlainFile(bytes) && ::unlink(bytes.constData()) == 0;
 }
 
 bool flushToDisk(const QString& path) {
-    const int fd = ::open(pathBytes(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(pathBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     const bool flushed = ::fdatasync(fd) == 0;
     ::close(fd);
@@ -149,7 +157,13 @@ bool flushToDisk(const QString& path) {
 }
 
 bool renameFile(const QString& from, const QString& to) {
-    return ::rename(pathBytes(from).constData(), pathBytes(to).constData()) == 0;
+    const QByteArray target = pathBytes(to);
+    if (!mayRenameOver(target) || !isPlainFile(pathBytes(from))) {
+        qCWarning(lcFiles).noquote()
+            << "Nicht umbenannt:" << readablePath(to) << "-" << notRegularCause();
+        return false;
+    }
+    return ::rename(pathBytes(from).constData(), target.constData()) == 0;
 }
 
 FileStamp FileStamp::of(const QString& path) {

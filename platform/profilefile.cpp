@@ -3,6 +3,7 @@
 
 #include "platform/exception.h"
 #include "platform/files.h"
+#include "platform/log.h"
 #include "platform/pathbytes.h"
 #include "platform/safewrite.h"
 
@@ -42,8 +43,11 @@ ProfileFile::ProfileFile(const QString& path) : path(path) {
     QByteArray all;
     if (readRegularFile(path, all))
         parse(all);
-    else
-        unreadable = pathExists(path);
+    else if (!mayWriteAt(pathBytes(path)))
+        unreadable = notRegularCause();
+    else if (pathExists(path))
+        unreadable = QString::fromUtf8("die vorhandene Datei kann nicht gelesen werden und "
+                                       "bleibt, wie sie ist");
 }
 
 ProfileFile::ProfileFile(const QString& path, const QByteArray& contents) : path(path) {
@@ -129,8 +133,10 @@ QByteArray ProfileFile::bytes() const {
 void ProfileFile::UpdateFile() const {
     const QString failure =
         QStringLiteral("In %1 kann nicht geschrieben werden").arg(readablePath(path));
-    if (unreadable)
-        throw Exception(failure + QString::fromUtf8(": die vorhandene Datei kann nicht gelesen "
-                                                    "werden und bleibt, wie sie ist"));
+    if (!unreadable.isEmpty()) {
+        qCWarning(lcFiles).noquote()
+            << "Nicht geschrieben:" << readablePath(path) << "-" << unreadable;
+        throw Exception(failure + ": " + unreadable);
+    }
     writeFileSafely(path, bytes(), failure);
 }

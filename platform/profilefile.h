@@ -11,7 +11,8 @@
 class ProfileFile {
 public:
     // Reads the file when it exists; a missing or unreadable file reads as empty (and one that
-    // is there but cannot be read is never written over: UpdateFile refuses).
+    // is there but cannot be read, a pipe or a device among them, directly or through a link,
+    // is never written over: UpdateFile refuses). Reading never waits on a pipe or a device.
     explicit ProfileFile(const QString& path);
     // The file at `path` as if it held `contents`.
     ProfileFile(const QString& path, const QByteArray& contents);
@@ -50,5 +51,7 @@ private:
     QString path;
     QList<QByteArray> lines;
     bool byteOrderMark = false;
-    bool unreadable = false; // there, but not read: writing would lose what it holds
+    // There, but not read: writing would lose what it holds or replace what is no file; the
+    // German cause, empty when the file was read or is not there.
+    QString unreadable;
 };

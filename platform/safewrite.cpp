@@ -1,9 +1,11 @@
 // Whole-file replacement with every write checked, so a full disk or a refused folder costs
-// nothing but the new contents, and says so.
+// nothing but the new contents, and says so; and the one look at a file's place that every
+// writer of the program makes before it writes there.
 #include "platform/safewrite.h"
 
 #include "platform/errortext.h"
 #include "platform/exception.h"
+#include "platform/files.h"
 #include "platform/log.h"
 #include "platform/pathbytes.h"
 
@@ -25,7 +27,57 @@ QByteArray resolvedTarget(const QByteArray& path) {
 }
 } // namespace
 
+bool mayWriteAt(const QByteArray& path, int* error) {
+    const auto refuse = [error](int cause) {
+        if (error) *error = cause;
+        return false;
+    };
+    struct stat st;
+    // Nothing there, or a place the system refuses: the write itself says why.
+    if (::lstat(path.constData(), &st) != 0) return true;
+    if (S_ISLNK(st.st_mode) && ::stat(path.constData(), &st) != 0)
+        return refuse(errno == ENOENT ? 0 : errno);
+    if (S_ISDIR(st.st_mode)) return refuse(EISDIR);
+    return S_ISREG(st.st_mode) || refuse(0);
+}
+
+bool mayRenameOver(const QByteArray& path) {
+    struct stat st;
+    return ::lstat(path.constData(), &st) != 0 || S_ISREG(st.st_mode);
+}
+
+unsigned userOnly(unsigned mode) {
+    return mode & 0700;
+}
+
+int openForAppend(const QByteArray& path, bool& notRegular) {
+    int error = 0;
+    notRegular = false;
+    if (!mayWriteAt(path, &error)) {
+        notRegular = error == 0;
+        errno = error;
+        return -1;
+    }
+    // O_NONBLOCK: a pipe put in its place meanwhile cannot hold the open.
+    const int fd =
+        ::open(path.constData(), O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        notRegular = true;
+        return -1;
+    }
+    if (st.st_mode != (S_IFREG | userOnly(st.st_mode))) (void)::fchmod(fd, userOnly(st.st_mode));
+    return fd;
+}
+
 ReplacementFile::ReplacementFile(const QString& path) : target(resolvedTarget(pathBytes(path))) {
+    if (int error = 0; !mayWriteAt(pathBytes(path), &error)) {
+        notRegular = error == 0;
+        failure = notRegular ? EPERM : error;
+        return;
+    }
     const qsizetype slash = target.lastIndexOf('/');
     const QByteArray folder = target.left(slash + 1);
     const QByteArray name = target.mid(slash + 1).left(200); // room for the suffix in NAME_MAX
@@ -34,7 +86,7 @@ ReplacementFile::ReplacementFile(const QString& path) : target(resolvedTarget(pa
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temporary = folder + '.' + name + '.' +
                     QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
@@ -42,9 +94,9 @@ ReplacementFile::ReplacementFile(const QString& path) : target(resolvedTarget(pa
         temporary.clear();
         return;
     }
-    // The replacement keeps the old file's permissions; should that fail, it has the usual
-    // ones of a new file, which loses nothing.
-    if (replacing) (void)::fchmod(fd, old.st_mode & 07777);
+    // The replacement keeps the old file's permissions for its owner; should that fail, it has
+    // those of a new file, which loses nothing.
+    if (replacing) (void)::fchmod(fd, userOnly(old.st_mode));
 }
 
 ReplacementFile::~ReplacementFile() {
@@ -74,18 +126,28 @@ bool ReplacementFile::commit(bool durable) {
     // Some file systems report a full disk only here.
     if (fd >= 0 && ::close(fd) != 0) fail(errno);
     fd = -1;
+    // Something else may have been put in its place while the contents were written.
+    if (int error = 0; failure == 0 && !mayWriteAt(target, &error)) {
+        notRegular = error == 0;
+        fail(notRegular ? EPERM : error);
+    }
     if (failure == 0 && ::rename(temporary.constData(), target.constData()) != 0) fail(errno);
     committed = failure == 0;
     return committed;
 }
 
+QString ReplacementFile::cause() const {
+    return notRegular ? notRegularCause() : errorText(failure);
+}
+
 void writeFileSafely(const QString& path, const QByteArray& bytes, const QString& failure) {
     ReplacementFile file(path);
-    if (file.write(bytes.constData(), bytes.size()) && file.commit(true)) return;
-    const QString cause = errorText(file.error());
+    if (file.isOpen() && file.write(bytes.constData(), bytes.size()) && file.commit(true)) return;
+    const QString cause = file.cause();
     qCWarning(lcFiles).noquote() << "Nicht geschrieben, der alte Inhalt bleibt:"
                                  << readablePath(path) << "-" << cause;
-    throw Exception(isDiskFull(file.error()) ? failure + ": " + cause : failure);
+    const bool told = isDiskFull(file.error()) || file.error() == EPERM;
+    throw Exception(told ? failure + ": " + cause : failure);
 }
 
 bool isDiskFull(int error) {

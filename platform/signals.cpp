@@ -65,6 +65,11 @@ void closeWindowOnSignals(QWidget* window) {
         while (::read(pipeEnds[0], bytes, sizeof bytes) > 0) {
         }
         closeModals();
+        // A box the close itself raises (settings that cannot be saved) is closed as well:
+        // nobody may be there to answer it.
+        auto* closer = new QTimer(qApp);
+        QObject::connect(closer, &QTimer::timeout, closer, &closeModals);
+        closer->start(50);
         // After the modal loops have returned to the main loop.
         QTimer::singleShot(0, target, [target] {
             if (target && target->close()) QCoreApplication::quit();

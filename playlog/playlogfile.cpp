@@ -3,7 +3,9 @@
 #include "playlog/playlogfile.h"
 
 #include "platform/errortext.h"
+#include "platform/files.h"
 #include "platform/log.h"
+#include "platform/safewrite.h"
 #include "playlog/playlogrow.h"
 
 #include <QFile>
@@ -33,7 +35,12 @@ void syncFolderOf(const QString& path) {
 
 bool appendToPlayLog(const QString& path, const QByteArray& line, QString& cause) {
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    bool notRegular = false;
+    const int fd = openForAppend(name, notRegular);
+    if (notRegular) {
+        cause = notRegularCause();
+        return false;
+    }
     if (fd < 0) return fail(fd, errno, cause);
     struct stat st {};
     if (::fstat(fd, &st) != 0) return fail(fd, errno, cause);

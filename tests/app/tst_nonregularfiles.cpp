@@ -1,18 +1,67 @@
 // Things that are not regular files where a list file, a song or a slot's file belongs (a
 // pipe, a device, a folder), and lines of megabytes in a list: each is refused or passed over
 // at once with the usual message, the window never freezes, and nothing on disk grows or is
-// lost.
+// lost. Such things where the program writes one of its files, directly or through a link,
+// are never written to nor replaced. Every device node here is the test's own.
 #include "continuous/helpers.h"
+#include "platform/errortext.h"
+#include "platform/files.h"
+#include "platform/log.h"
 #include "playlists/listview.h"
+#include "playlog/playlog.h"
+#include "playlog/playlogrow.h"
+#include "resume/showjournal.h"
 #include "singles/slotview.h"
 #include "support/notices.h"
 #include "support/odd_fixtures.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QStyledItemDelegate>
+#include <QTimer>
+#include <sys/stat.h>
 
 namespace {
 enum class Place { ListFileAtStart, ListFileLoaded, SongInTheList, SongDoubleClicked, SlotFile };
+enum class Writer { Settings, List, Journal, PlayLog, SlotCopy, SongCopy, NextSongCopy };
+
+// What is at `path`, links not followed, and where a link leads: that it is the same after a
+// run proves that nothing was written over it.
+QString kindAt(const QString& path) {
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return "nichts";
+    if (S_ISLNK(st.st_mode)) return "Verweis auf " + kindAt(QFile::symLinkTarget(path));
+    if (S_ISCHR(st.st_mode)) return QString("Gerät %1").arg(qulonglong(st.st_rdev));
+    if (S_ISFIFO(st.st_mode)) return "Pipe";
+    if (S_ISDIR(st.st_mode)) return "Ordner";
+    return S_ISREG(st.st_mode) ? "Datei" : "anderes";
+}
+
+// Puts `thing` at `path`: "device", "fifo", "folder", or "link to device" / "link to fifo"
+// with the linked node in `elsewhere`.
+void put(const QString& thing, const QString& path, const QString& elsewhere) {
+    const QString name = path.section('/', -1);
+    if (thing == "device") makeDeviceNode(path.section('/', 0, -2), name);
+    if (thing == "fifo") makeFifo(path.section('/', 0, -2), name);
+    if (thing == "folder") QDir().mkpath(path);
+    if (thing == "link to device") QVERIFY(QFile::link(makeDeviceNode(elsewhere, "knoten"), path));
+    if (thing == "link to fifo") QVERIFY(QFile::link(makeFifo(elsewhere, "pipe"), path));
+}
+
+// Answers every box that comes up while it lives, keeping their texts.
+struct BoxAnswerer {
+    QStringList texts;
+    QTimer timer;
+    BoxAnswerer() {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                texts << box->text();
+                box->accept();
+            }
+        });
+        timer.start(20);
+    }
+};
 
 // The largest file in a folder, in bytes.
 qint64 largestFile(const QString& folder) {
@@ -34,10 +83,12 @@ private slots:
     void refusedAtOnce_data();
     void refusedAtOnce();
     void hugeLinesKeptShownShortAndPassedOver();
+    void nothingButAFileIsWrittenOver_data();
+    void nothingButAFileIsWrittenOver();
 };
 
 void TestSpecialFiles::refusedAtOnce_data() {
-    QTest::addColumn<QString>("thing"); // "fifo", "folder" (both made at test time) or a device
+    QTest::addColumn<QString>("thing"); // "fifo", "folder" or "device", made at test time
     QTest::addColumn<Place>("place");
     QTest::addColumn<QString>("box"); // the box's text, the thing's path as %1
     const QString cannotOpen = QString::fromUtf8("Datei %1 kann nicht geöffnet werden.");
@@ -49,17 +100,16 @@ void TestSpecialFiles::refusedAtOnce_data() {
                           "Datei (ein Ordner, ein Gerät oder eine Pipe))");
     QTest::newRow("pipe as the list file at start")
         << "fifo" << Place::ListFileAtStart << cannotOpen;
-    QTest::newRow("/dev/zero as the list file at start")
-        << "/dev/zero" << Place::ListFileAtStart << cannotOpen;
+    QTest::newRow("device as the list file at start")
+        << "device" << Place::ListFileAtStart << cannotOpen;
     QTest::newRow("folder as the list file at start")
         << "folder" << Place::ListFileAtStart << cannotOpen;
     QTest::newRow("pipe loaded as a list") << "fifo" << Place::ListFileLoaded << cannotOpen;
     QTest::newRow("pipe as the next song") << "fifo" << Place::SongInTheList << passedOver;
-    QTest::newRow("/dev/zero as the next song")
-        << "/dev/zero" << Place::SongInTheList << passedOver;
+    QTest::newRow("device as the next song") << "device" << Place::SongInTheList << passedOver;
     QTest::newRow("pipe double-clicked") << "fifo" << Place::SongDoubleClicked << notPlayable;
     QTest::newRow("pipe as a slot's file") << "fifo" << Place::SlotFile << notPlayable;
-    QTest::newRow("/dev/zero as a slot's file") << "/dev/zero" << Place::SlotFile << notPlayable;
+    QTest::newRow("device as a slot's file") << "device" << Place::SlotFile << notPlayable;
 }
 
 void TestSpecialFiles::refusedAtOnce() {
@@ -70,6 +120,7 @@ void TestSpecialFiles::refusedAtOnce() {
     QTemporaryDir elsewhere;
     QString path = thing;
     if (thing == "fifo") path = makeFifo(elsewhere.path(), "pipe.mp3");
+    if (thing == "device") path = makeDeviceNode(elsewhere.path(), "null.mp3");
     if (thing == "folder") {
         path = elsewhere.filePath("ordner.ls");
         QDir().mkpath(path);
@@ -164,6 +215,86 @@ void TestSpecialFiles::hugeLinesKeptShownShortAndPassedOver() {
     QByteArray expected = listed;
     expected.replace(b.path.toUtf8() + "\r\n", "");
     QVERIFY(folder.read("hintergrund.ls") == expected);
+}
+
+void TestSpecialFiles::nothingButAFileIsWrittenOver_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<Writer>("writer");
+    QTest::addColumn<QString>("thing");
+    const QString day = playLogFileName(QDate::currentDate());
+    QTest::newRow("settings: link to a device")
+        << "hufklang.INI" << Writer::Settings << "link to device";
+    QTest::newRow("settings: pipe") << "hufklang.INI" << Writer::Settings << "fifo";
+    QTest::newRow("list: device") << "hintergrund.ls" << Writer::List << "device";
+    QTest::newRow("list: link to a pipe") << "hintergrund.ls" << Writer::List << "link to fifo";
+    QTest::newRow("journal: link to a device")
+        << ShowJournal::fileName << Writer::Journal << "link to device";
+    QTest::newRow("journal: folder") << ShowJournal::fileName << Writer::Journal << "folder";
+    QTest::newRow("play log: device") << day << Writer::PlayLog << "device";
+    QTest::newRow("play log: link to a pipe") << day << Writer::PlayLog << "link to fifo";
+    QTest::newRow("slot's copy: link to a device")
+        << "xc3.mp3" << Writer::SlotCopy << "link to device";
+    QTest::newRow("slot's copy: pipe") << "xc3.mp3" << Writer::SlotCopy << "fifo";
+    QTest::newRow("song's copy: device") << "temp.mp3" << Writer::SongCopy << "device";
+    QTest::newRow("next song's copy: link to a device")
+        << "naechster.mp3" << Writer::NextSongCopy << "link to device";
+}
+
+void TestSpecialFiles::nothingButAFileIsWrittenOver() {
+    QFETCH(QString, name);
+    QFETCH(Writer, writer);
+    QFETCH(QString, thing);
+    ProgramFolder folder;
+    QTemporaryDir elsewhere;
+    startLogFile(folder.path());
+    const ToneFile a = tone(440, 400), b = tone(660, 1500);
+    if (writer != Writer::Settings)
+        folder.write("hufklang.INI", "[Musik]\r\nSieger=" + a.path.toUtf8() + "\r\n");
+    put(thing, folder.file(name), elsewhere.path());
+    const QString before = kindAt(folder.file(name));
+    BoxAnswerer boxes;
+    {
+        TfrmMusik frm;
+        frm.show();
+        switch (writer) {
+        case Writer::Settings:
+        case Writer::Journal:
+            break;
+        case Writer::List:
+            frm.ListBox1->setEntries({a.path, b.path});
+            frm.ListBox1->selectIndex(1);
+            clickMenuItem(frm.SongausPlayListelschen1);
+            break;
+        case Writer::PlayLog:
+        case Writer::SlotCopy: {
+            QSignalSpy ended(frm.MediaPlayer1, &MediaPlayer::OnNotify);
+            QTest::mouseClick(frm.btnPlaySieger, Qt::LeftButton);
+            // Played from where it lies, to its end.
+            QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 5000);
+            QVERIFY(frm.MediaPlayer1->Error() == 0);
+            QVERIFY(frm.playLog->waitUntilWritten(5000));
+            break;
+        }
+        case Writer::SongCopy:
+        case Writer::NextSongCopy:
+            frm.ListBox1->setEntries({a.path, b.path});
+            doubleClickItem(frm.ListBox1, 0);
+            QTRY_COMPARE_WITH_TIMEOUT(frm.SongIndex, 2, 5000);
+            VERIFY_STATE(frm, Player::Background);
+            clickButton(frm.btnMediaplayer2Stop);
+            break;
+        }
+        QVERIFY(frm.showJournal->waitUntilWritten(5000));
+        frm.close();
+    }
+    QCOMPARE(kindAt(folder.file(name)), before);
+    const QString log = QString::fromUtf8(folder.read("hufklang.log"));
+    const QString cause = thing == "folder" ? errorText(EISDIR) : notRegularCause();
+    QVERIFY2(log.contains(name) && log.contains(cause), qPrintable(log));
+    // Where the operator's own work is refused, the operator is told.
+    if (writer == Writer::Settings || writer == Writer::List)
+        QVERIFY2(boxes.texts.join('\n').contains(notRegularCause()),
+                 qPrintable(boxes.texts.join('\n')));
 }
 
 MUSIK_TEST_MAIN(TestSpecialFiles)

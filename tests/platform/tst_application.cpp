@@ -113,6 +113,11 @@ void TestApplication::folderAndSettingsByExecutable() {
     QCOMPARE(programFolder, folder);
     QCOMPARE(settingsFile, folder + settings);
     QCOMPARE(QFileInfo(folder).isDir(), true);
+    // The folder it made holds the remote's keys: the user's alone.
+    if (inDataFolder)
+        QCOMPARE(QFileInfo(folder).permissions() & 0x7777, QFile::ReadOwner | QFile::WriteOwner |
+                                                               QFile::ExeOwner | QFile::ReadUser |
+                                                               QFile::WriteUser | QFile::ExeUser);
 }
 
 MUSIK_TEST_MAIN(TestApplication)

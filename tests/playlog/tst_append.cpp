@@ -2,11 +2,13 @@
 // earlier crash closed before the next row, and writes that fail with their cause in German.
 #include "playlog/playlogfile.h"
 #include "playlog/playlogrow.h"
+#include "support/smalldisk.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 namespace {
 const QByteArray row = "06.07.2024;20:05:09;20:08:41;0:03:32;Einritt;Marsch;;;/m/marsch.mp3\r\n";
@@ -61,7 +63,7 @@ void TestAppend::failedWriteSaysWhy_data() {
     QTest::addColumn<QString>("cause");
     QTest::newRow("a folder in the file's place") << "folder"
                                                   << "das ist ein Ordner";
-    QTest::newRow("full disk") << "/dev/full" << QString::fromUtf8("der Datenträger ist voll");
+    QTest::newRow("full disk") << "full disk" << QString::fromUtf8("der Datenträger ist voll");
     // Causes the system words in its own language unless the program has words for them.
     QTest::newRow("a file where its folder belongs")
         << "file in the way" << QString::fromUtf8("ein Teil des Pfades ist kein Ordner");
@@ -86,8 +88,15 @@ void TestAppend::failedWriteSaysWhy() {
         QVERIFY(QFile::link(path, path));
     } else if (place == "long name") {
         path = dir.filePath(QString(300, 'P') + ".csv");
-    } else {
-        path = place;
+    }
+    // A disk of the test's own, filled: never a device of the system's.
+    std::unique_ptr<SmallDisk> disk;
+    if (place == "full disk") {
+        QVERIFY(QDir().mkpath(dir.filePath("voll")));
+        disk = std::make_unique<SmallDisk>(dir.filePath("voll"));
+        if (!disk->mounted()) QSKIP(qPrintable(disk->refusal()));
+        disk->fill();
+        path = dir.filePath("voll/Protokoll 2024-07-06.csv");
     }
     QString got;
     QVERIFY(!appendToPlayLog(path, row, got));

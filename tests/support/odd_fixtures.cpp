@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -56,6 +57,13 @@ QString copyNamedByBytes(const QString& source, const QString& folder, const QBy
         qFatal("cannot write a file named by bytes");
     ::close(fd);
     return pathFromBytes(path);
+}
+
+QString makeDeviceNode(const QString& folder, const QString& name) {
+    const QString path = folder + '/' + name;
+    if (::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0644, makedev(1, 5)) != 0)
+        qFatal("mknod failed");
+    return path;
 }
 
 QString makeFifo(const QString& folder, const QString& name) {

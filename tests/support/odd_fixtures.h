@@ -20,3 +20,6 @@ QString damagedCopy(const ToneFile& tone, Damage damage);
 QString copyNamedByBytes(const QString& source, const QString& folder, const QByteArray& name);
 // A named pipe in `folder`; returns its path.
 QString makeFifo(const QString& folder, const QString& name);
+// A character device node in `folder`, made for the test with the zero device's numbers
+// (reading it never ends); a program that replaced it would harm nothing of the system's.
+QString makeDeviceNode(const QString& folder, const QString& name);
