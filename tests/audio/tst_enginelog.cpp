@@ -4,10 +4,12 @@
 #include "audio/mediaplayer.h"
 #include "platform/exception.h"
 #include "platform/log.h"
+#include "platform/lograte.h"
 #include "support/audio_fixtures.h"
 #include "support/testenv.h"
 
 #include <QFile>
+#include <deque>
 
 class TestEngineLog : public QObject {
     Q_OBJECT
@@ -39,8 +41,16 @@ void TestEngineLog::logIsRotatedAtOneMegabyte() {
     ProgramFolder folder;
     startLogFile(folder.path());
     const QString filler(200, 'x');
-    for (int i = 0; i < 6000; ++i)
-        qCWarning(lcFiles).noquote() << i << filler;
+    // Each area writes its first lines of a minute only: many areas make the megabyte.
+    std::deque<QByteArray> names;
+    std::deque<QLoggingCategory> areas;
+    for (int i = 0; i < 6000; ++i) {
+        if (i % LogRateLimit::linesPerMinute == 0) {
+            names.push_back("hufklang.test" + QByteArray::number(i));
+            areas.emplace_back(names.back().constData());
+        }
+        qCWarning(areas.back()).noquote() << i << filler;
+    }
     QVERIFY(folder.exists("hufklang.log.1"));
     const qint64 current = QFile(folder.file("hufklang.log")).size();
     const qint64 rotated = QFile(folder.file("hufklang.log.1")).size();
