@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
     Application::loadGermanTranslations();
     startLogFile(Application::programFolder());
     SingleInstance instance(Application::programFolder());
-    if (!instance.isFirst()) return handOver(instance);
+    if (!instance.isFirst())
+        return instance.refusal().isEmpty() ? handOver(instance) : instance.tellRefusal();
     try {
         TfrmMusik frmMusik;
         closeWindowOnSignals(&frmMusik);

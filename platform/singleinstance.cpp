@@ -4,20 +4,25 @@
 
 #include "platform/errortext.h"
 #include "platform/log.h"
+#include "platform/pathbytes.h"
+#include "platform/signals.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMessageBox>
 #include <QSysInfo>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QString lockName = QStringLiteral("hufklang.lock");
@@ -42,35 +47,85 @@ QString listenCause(const QLocalServer& server) {
 } // namespace
 
 SingleInstance::SingleInstance(const QString& folder, QObject* parent)
-    : QObject(parent), folder(folder), lock(folder + lockName) {
-    // Held all evening: never stale by age, only when its process is gone.
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError) {
-        if (!leftBehind()) {
-            first = false;
-            return;
-        }
-        qCWarning(lcFiles).noquote() << "Sperrdatei in" << folder << "übernommen";
-        lock.removeStaleLockFile();
-        lock.tryLock(0);
-    }
-    if (lock.isLocked())
+    : QObject(parent), folder(folder), lockPath(pathBytes(folder + lockName)) {
+    lock(folder + lockName);
+    if (lockFd >= 0)
         listen();
-    else // a folder that takes no file: a second start here is not noticed
+    else if (first) // a folder that takes no file: a second start here is not noticed
         qCWarning(lcFiles).noquote() << "Keine Sperrdatei in" << folder << "anlegbar";
 }
 
-bool SingleInstance::leftBehind() const {
-    qint64 pid = 0;
-    QString host, app;
-    // Unreadable for longer than a start takes to write it: its copy was cut off meanwhile.
-    if (!lock.getLockInfo(&pid, &host, &app))
-        return QFileInfo(folder + lockName).lastModified().secsTo(QDateTime::currentDateTime()) >
-               10;
-    // A process on another computer cannot be asked whether it still runs; most likely the
-    // stick came from there after the program was cut off. (One on this computer that is
-    // gone, Qt's lock has found itself.)
-    return host != QSysInfo::machineHostName();
+SingleInstance::~SingleInstance() {
+    if (lockFd < 0) return;
+    // Removed while still held: a start that opened it meanwhile finds its lock gone and
+    // opens the path anew.
+    ::unlink(lockPath.constData());
+    ::close(lockFd);
+}
+
+void SingleInstance::lock(const QString& path) {
+    const auto refuse = [&] {
+        first = false;
+        refused = QString::fromUtf8("Die Sperrdatei %1 ist keine gewöhnliche Datei (ein Ordner, "
+                                    "ein Gerät, eine Pipe oder ein Verweis); bitte entfernen")
+                      .arg(readablePath(path));
+    };
+    // The kernel's lock on a file that is unlinked before it is taken guards nothing: the
+    // start that finds its file gone tries again.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        struct stat st;
+        // Looked at first: opening a device node may already do something.
+        if (::lstat(lockPath.constData(), &st) == 0 && !S_ISREG(st.st_mode)) return refuse();
+        const int fd = ::open(lockPath.constData(),
+                              O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == ELOOP || errno == EISDIR || errno == ENXIO) return refuse();
+            return; // the folder takes no file
+        }
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return refuse();
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error == EWOULDBLOCK || error == EINTR) {
+                first = false; // held by a running copy
+                return;
+            }
+            qCWarning(lcFiles).noquote()
+                << "Die Sperrdatei in" << folder << "lässt sich nicht sperren:" << errorText(error);
+            return;
+        }
+        struct stat now;
+        if (::stat(lockPath.constData(), &now) != 0 || now.st_ino != st.st_ino ||
+            now.st_dev != st.st_dev) {
+            ::close(fd);
+            continue;
+        }
+        if (st.st_size > 0)
+            qCWarning(lcFiles).noquote() << "Sperrdatei in" << folder << "übernommen";
+        // Who holds it, for the operator who looks: process, program, computer.
+        const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                                  QCoreApplication::applicationName().toUtf8() + '\n' +
+                                  QSysInfo::machineHostName().toUtf8() + '\n';
+        if (::ftruncate(fd, 0) != 0 ||
+            ::pwrite(fd, holder.constData(), size_t(holder.size()), 0) != holder.size())
+            qCWarning(lcFiles).noquote() << "Die Sperrdatei in" << folder
+                                         << "nennt den laufenden Start nicht:" << errorText(errno);
+        lockFd = fd;
+        return;
+    }
+}
+
+int SingleInstance::tellRefusal() const {
+    qCWarning(lcFiles).noquote() << refused << "- dieser Start endet";
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Hufklang"),
+                    QString::fromUtf8("Hufklang kann nicht starten: %1.").arg(refused),
+                    QMessageBox::Ok);
+    closeWindowOnSignals(&box); // nobody may be there to answer it
+    box.exec();
+    return 1;
 }
 
 QString SingleInstance::serverName(const QString& folder) {

@@ -1,14 +1,18 @@
 // The built program run from a folder of its own, as from a USB stick: one copy per folder (a
-// second start brings the first one's window to the front and ends), and a folder that stays
-// the program's for the whole run, also when the executable's file goes away meanwhile.
+// second start brings the first one's window to the front and ends; two at the same moment
+// give one window), something that is no file as its lock or its settings never holds it up,
+// and a folder that stays the program's for the whole run, also when the executable's file
+// goes away meanwhile. What it writes there is the user's alone.
 #include "app/musik.h"
 #include "platform/singleinstance.h"
+#include "support/odd_fixtures.h"
 #include "support/programcopy.h"
 #include "support/testenv.h"
 
 #include <QDir>
 #include <QProcess>
 #include <csignal>
+#include <sys/stat.h>
 
 namespace {
 // A started copy has caught the termination signals and fixed its folder once it holds the
@@ -35,6 +39,18 @@ int secondStart(const ProgramCopy& copy) {
     }
     return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
 }
+
+unsigned modeOf(const QString& path) {
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
+}
+
+// Ends a process that would not end, so that a failed test leaves nothing running.
+void killIfRunning(QProcess& process) {
+    if (process.state() == QProcess::NotRunning) return;
+    process.kill();
+    process.waitForFinished();
+}
 } // namespace
 
 class TestRunningCopy : public QObject {
@@ -42,6 +58,11 @@ class TestRunningCopy : public QObject {
 private slots:
     void secondStartHandsOverToTheRunningCopy();
     void secondStartBringsTheWindowToTheFront();
+    void twoStartsAtOnceGiveOneWindow();
+    void noFileAsTheLockEndsTheStart_data();
+    void noFileAsTheLockEndsTheStart();
+    void endsOnSignalWithSettingsThatAreNoFile_data();
+    void endsOnSignalWithSettingsThatAreNoFile();
     void folderStaysWhenTheExecutableGoes();
 };
 
@@ -68,6 +89,9 @@ void TestRunningCopy::secondStartHandsOverToTheRunningCopy() {
     QVERIFY(terminate(next));
     QVERIFY(!copy.exists("hufklang.lock"));
     QVERIFY(copy.exists("hufklang.INI"));
+    // The settings hold the remote's keys; none of it is anybody else's.
+    for (const char* name : {"hufklang.INI", "hufklang.log", "sendung.journal"})
+        QVERIFY2(modeOf(copy.file(name)) == 0600, name);
 }
 
 // This test is the running copy, with the real window minimized behind another one; the
@@ -94,6 +118,85 @@ void TestRunningCopy::secondStartBringsTheWindowToTheFront() {
     QVERIFY(!frm.isMinimized());
     QTRY_VERIFY(frm.isActiveWindow());
     Application::setExeName(QString());
+}
+
+// A lock left by a copy on another computer, and two starts at the same moment: the system
+// gives the lock to one of them, the other hands over to it.
+void TestRunningCopy::twoStartsAtOnceGiveOneWindow() {
+    for (int trial = 0; trial < 4; ++trial) {
+        ProgramCopy copy;
+        QFile lock(copy.file("hufklang.lock"));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write("4242\nhufklang\nder-andere-laptop\n");
+        lock.close();
+        QProcess one, two;
+        copy.start(one);
+        copy.start(two);
+        QTRY_VERIFY_WITH_TIMEOUT(holdsTheFolder(copy, one) || holdsTheFolder(copy, two), 60000);
+        QProcess& winner = holdsTheFolder(copy, one) ? one : two;
+        QProcess& other = &winner == &one ? two : one;
+        QVERIFY(other.waitForFinished(60000));
+        QCOMPARE(other.exitCode(), 0); // it reached the running copy
+        QCOMPARE(winner.state(), QProcess::Running);
+        QVERIFY(terminate(winner));
+        killIfRunning(one);
+        killIfRunning(two);
+    }
+}
+
+void TestRunningCopy::noFileAsTheLockEndsTheStart_data() {
+    QTest::addColumn<QString>("thing");
+    QTest::newRow("pipe") << "fifo";
+    QTest::newRow("folder") << "folder";
+}
+
+// The start says why it cannot run, in the log and in a box that nobody may be there to
+// answer: the desktop's shut-down still ends it.
+void TestRunningCopy::noFileAsTheLockEndsTheStart() {
+    QFETCH(QString, thing);
+    ProgramCopy copy;
+    if (thing == "fifo") makeFifo(copy.path(), "hufklang.lock");
+    if (thing == "folder") QVERIFY(QDir().mkpath(copy.file("hufklang.lock")));
+    QProcess program;
+    copy.start(program);
+    const QString refusal = "Die Sperrdatei " + copy.file("hufklang.lock") +
+                            QString::fromUtf8(" ist keine gewöhnliche Datei");
+    QTRY_VERIFY_WITH_TIMEOUT(QString::fromUtf8(copy.read("hufklang.log")).contains(refusal), 60000);
+    QVERIFY(
+        !QString::fromUtf8(copy.read("hufklang.log")).contains(QString::fromUtf8("läuft bereits")));
+    ::kill(pid_t(program.processId()), SIGTERM);
+    const bool ended = program.waitForFinished(30000);
+    killIfRunning(program);
+    QVERIFY(ended);
+    QCOMPARE(program.exitCode(), 1);
+    QVERIFY(!copy.exists("hufklang.INI")); // no window ran
+}
+
+void TestRunningCopy::endsOnSignalWithSettingsThatAreNoFile_data() {
+    QTest::addColumn<QString>("thing");
+    QTest::newRow("link to a device") << "device";
+    QTest::newRow("link to a pipe") << "fifo";
+}
+
+void TestRunningCopy::endsOnSignalWithSettingsThatAreNoFile() {
+    QFETCH(QString, thing);
+    ProgramCopy copy;
+    QTemporaryDir elsewhere;
+    const QString node = thing == "device" ? makeDeviceNode(elsewhere.path(), "knoten")
+                                           : makeFifo(elsewhere.path(), "pipe");
+    QVERIFY(QFile::link(node, copy.file("hufklang.INI")));
+    QProcess program;
+    copy.start(program);
+    QTRY_VERIFY_WITH_TIMEOUT(holdsTheFolder(copy, program), 60000);
+    ::kill(pid_t(program.processId()), SIGTERM);
+    const bool ended = program.waitForFinished(30000);
+    killIfRunning(program);
+    QVERIFY(ended);
+    QVERIFY(QFileInfo(copy.file("hufklang.INI")).isSymLink());
+    struct stat st;
+    QVERIFY(::stat(QFile::encodeName(node).constData(), &st) == 0);
+    QVERIFY(thing == "device" ? S_ISCHR(st.st_mode) : S_ISFIFO(st.st_mode));
+    QVERIFY(QString::fromUtf8(copy.read("hufklang.log")).contains(copy.file("hufklang.INI")));
 }
 
 // The stick drops out for a moment: the running executable's link now reads "… (deleted)".

@@ -1,38 +1,44 @@
-// The lock file of the copy that runs on a folder: held by a copy running here it keeps a
-// second start out; left behind by one that cannot be running (gone, on another computer, cut
-// off while writing it) it is taken over.
+// The lock file of the copy that runs on a folder: held by a running copy it keeps a second
+// start out; left behind by one that is not running (gone, on another computer, cut off while
+// writing it) it is taken over; something that is no file in its place (a pipe, a folder, a
+// device, a link) stops the start at once with the cause, never a wait.
 #include "platform/singleinstance.h"
+#include "support/odd_fixtures.h"
 #include "support/testenv.h"
 
-#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSysInfo>
+#include <memory>
 
 class TestSingleInstance : public QObject {
     Q_OBJECT
 private slots:
     void lockLeftBehindIsTakenOver_data();
     void lockLeftBehindIsTakenOver();
+    void noFileAsTheLockStopsTheStart_data();
+    void noFileAsTheLockStopsTheStart();
 };
 
 void TestSingleInstance::lockLeftBehindIsTakenOver_data() {
     QTest::addColumn<QByteArray>("lock"); // "@pid" and "@name" stand for a running copy's
-    QTest::addColumn<int>("ageSeconds");
+    QTest::addColumn<bool>("held");       // a running copy holds it
     QTest::addColumn<bool>("first");
 
     const QByteArray here = '\n' + QSysInfo::machineHostName().toUtf8() + '\n';
-    QTest::newRow("held by a copy running here") << "@pid\n@name" + here << 0 << false;
-    QTest::newRow("its copy is gone") << "@gone\n@name" + here << 0 << true;
+    QTest::newRow("held by a copy running here") << "@pid\n@name" + here << true << false;
+    QTest::newRow("naming this copy, held by none") << "@pid\n@name" + here << false << true;
+    QTest::newRow("its copy is gone") << "@gone\n@name" + here << false << true;
     QTest::newRow("left on another computer")
-        << QByteArray("@pid\n@name\nder-andere-laptop\n") << 0 << true;
-    QTest::newRow("being written by a start right now") << QByteArray() << 0 << false;
-    QTest::newRow("left empty by a power cut") << QByteArray() << 60 << true;
+        << QByteArray("@pid\n@name\nder-andere-laptop\n") << false << true;
+    QTest::newRow("held by a copy that is still writing it") << QByteArray() << true << false;
+    QTest::newRow("left empty by a power cut") << QByteArray() << false << true;
 }
 
 void TestSingleInstance::lockLeftBehindIsTakenOver() {
     QFETCH(QByteArray, lock);
-    QFETCH(int, ageSeconds);
+    QFETCH(bool, held);
     QFETCH(bool, first);
 
     QProcess gone;
@@ -44,17 +50,49 @@ void TestSingleInstance::lockLeftBehindIsTakenOver() {
         .replace("@gone", QByteArray::number(gonePid))
         .replace("@name", QCoreApplication::applicationFilePath().section('/', -1).toUtf8());
     ProgramFolder folder;
+    std::unique_ptr<SingleInstance> running;
+    if (held) {
+        running = std::make_unique<SingleInstance>(folder.path());
+        QVERIFY(running->isFirst());
+    }
     folder.write("hufklang.lock", lock);
-    QFile file(folder.file("hufklang.lock"));
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
-                             QFileDevice::FileModificationTime));
-    file.close();
 
     SingleInstance instance(folder.path());
     QCOMPARE(instance.isFirst(), first);
+    QVERIFY(instance.refusal().isEmpty());
     const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n';
     QCOMPARE(folder.read("hufklang.lock").startsWith(holder), first || lock.startsWith(holder));
+}
+
+void TestSingleInstance::noFileAsTheLockStopsTheStart_data() {
+    QTest::addColumn<QString>("thing");
+    for (const char* thing : {"fifo", "folder", "device", "link to a file"})
+        QTest::newRow(thing) << QString(thing);
+}
+
+void TestSingleInstance::noFileAsTheLockStopsTheStart() {
+    QFETCH(QString, thing);
+    ProgramFolder folder;
+    const QString lock = folder.file("hufklang.lock");
+    if (thing == "fifo") makeFifo(folder.path(), "hufklang.lock");
+    if (thing == "folder") QVERIFY(QDir().mkpath(lock));
+    if (thing == "device") makeDeviceNode(folder.path(), "hufklang.lock");
+    if (thing == "link to a file") {
+        folder.write("anderswo", "bleibt\n");
+        QVERIFY(QFile::link(folder.file("anderswo"), lock));
+    }
+    {
+        SingleInstance instance(folder.path());
+        QVERIFY(!instance.isFirst());
+        QCOMPARE(instance.refusal(),
+                 QString::fromUtf8("Die Sperrdatei %1 ist keine gewöhnliche Datei (ein Ordner, ein "
+                                   "Gerät, eine Pipe oder ein Verweis); bitte entfernen")
+                     .arg(lock));
+    }
+    // Left as it was.
+    QVERIFY(QFileInfo(lock).isSymLink() == (thing == "link to a file"));
+    QVERIFY(QFileInfo::exists(lock));
+    if (thing == "link to a file") QCOMPARE(folder.read("anderswo"), QByteArray("bleibt\n"));
 }
 
 MUSIK_TEST_MAIN(TestSingleInstance)
