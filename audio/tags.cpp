@@ -1,12 +1,16 @@
 // Tag reading: libmpg123 for MP3 (ID3v2 first, ID3v1 where a frame is missing), libavformat's
-// metadata dictionary for the other formats.
+// metadata dictionary for the other formats. Both read a descriptor opened here on a regular
+// file, so that a pipe or a device in a list is never opened by a library that would wait on it.
 #include "audio/tags.h"
 #include "audio/decode/ffmpegloader.h"
-#include "platform/pathbytes.h"
+#include "platform/boundedwait.h"
+#include "platform/files.h"
 
 #include <QFileInfo>
 #include <QStringList>
+#include <memory>
 #include <mpg123.h>
+#include <unistd.h>
 
 namespace {
 // libmpg123 hands over a frame's text with the frame's own terminator, if it had one.
@@ -30,14 +34,14 @@ bool isMp3(const QString& path) {
     return path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive);
 }
 
-Tags readMp3(const QString& path) {
+Tags readMp3(int fd) {
     static const bool initialized = mpg123_init() == MPG123_OK;
     Tags tags;
     if (!initialized) return tags;
     mpg123_handle* mh = mpg123_new(nullptr, nullptr);
     if (!mh) return tags;
     mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-    if (mpg123_open(mh, pathBytes(path).constData()) == MPG123_OK) {
+    if (mpg123_open_fd(mh, fd) == MPG123_OK) {
         // The ID3v2 tag is parsed on the way to the first frame; ID3v1 is found at open.
         long rate = 0;
         int channels = 0, encoding = 0;
@@ -66,12 +70,13 @@ QString entry(const FfmpegApi& av, const AVDictionary* dict, const char* key) {
     return e ? cleanTagText(QString::fromUtf8(e->value)) : QString();
 }
 
-Tags readOther(const QString& path) {
+Tags readOther(int fd) {
     Tags tags;
     const FfmpegApi* av = ffmpeg();
     AVFormatContext* ctx = nullptr;
-    if (!av || av->avformat_open_input(&ctx, pathBytes(path).constData(), nullptr, nullptr) < 0)
-        return tags;
+    // The descriptor's own file, whatever has been put at the path since.
+    const QByteArray opened = "/proc/self/fd/" + QByteArray::number(fd);
+    if (!av || av->avformat_open_input(&ctx, opened.constData(), nullptr, nullptr) < 0) return tags;
     // Ogg and Opus keep their comments with the audio stream, the others with the container.
     const AVDictionary* sources[] = {ctx->metadata, nullptr};
     for (unsigned i = 0; i < ctx->nb_streams; ++i)
@@ -98,9 +103,28 @@ QString cleanTagText(const QString& raw) {
     return values.join(QLatin1String(" / "));
 }
 
-Tags readTags(const QString& path) {
-    Tags tags = isMp3(path) ? readMp3(path) : readOther(path);
-    tags.titled = !tags.title.isEmpty();
-    if (!tags.titled) tags.title = QFileInfo(path).completeBaseName();
+namespace {
+Tags untitled(const QString& path) {
+    Tags tags;
+    tags.title = QFileInfo(path).completeBaseName();
     return tags;
+}
+} // namespace
+
+Tags readTags(const QString& path) {
+    bool notRegular = false;
+    const int fd = openRegular(path, notRegular);
+    if (fd < 0) return untitled(path);
+    Tags tags = isMp3(path) ? readMp3(fd) : readOther(fd);
+    ::close(fd);
+    tags.titled = !tags.title.isEmpty();
+    if (!tags.titled) tags.title = untitled(path).title;
+    return tags;
+}
+
+Tags readTagsWithin(const QString& path, int waitMs) {
+    auto read = std::make_shared<Tags>();
+    if (runWithin(waitMs, [read, path](const std::atomic<bool>&) { *read = readTags(path); }))
+        return *read;
+    return untitled(path);
 }

@@ -19,4 +19,7 @@ QString cleanTagText(const QString& raw);
 // Reads the file's tags; a file that cannot be read gives the fallback title and nothing else,
 // as does any format but MP3 where FFmpeg cannot be loaded. Any thread; the first file that is
 // not an MP3 may load FFmpeg, so the GUI thread leaves the reading to another.
+// Only a regular file is read: anything else gives the fallback at once.
 Tags readTags(const QString& path);
+// The same, waited for at most `waitMs`: a file on a folder that stalls gives the fallback then.
+Tags readTagsWithin(const QString& path, int waitMs);

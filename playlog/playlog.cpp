@@ -9,9 +9,16 @@
 #include "platform/notice.h"
 #include "playlog/playlogfile.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
+
+namespace {
+// A row's tags on a folder that stalls: the row is written with the file's name instead.
+constexpr int tagWaitMs = 1000;
+} // namespace
 
 struct PlayLog::Writer {
     std::mutex mutex;
@@ -19,7 +26,9 @@ struct PlayLog::Writer {
     std::deque<PlayLogRow> queue;
     bool busy = false; // a row taken from the queue is being written
     bool quit = false;
-    std::function<void(const QString&)> failed; // called on the writer thread
+    // Called on the writer thread under `mutex`; cleared when the log goes, which a writer
+    // that hangs on the disk may outlive.
+    std::function<void(const QString&)> failed;
     std::thread thread;
 
     void run(const QString& folder) {
@@ -31,26 +40,27 @@ struct PlayLog::Writer {
             queue.pop_front();
             busy = true;
             lock.unlock();
-            write(folder, row);
+            const std::optional<QString> failure = write(folder, row);
             lock.lock();
+            if (failure && failed) failed(*failure);
             busy = false;
             changed.notify_all();
         }
     }
 
-    void write(const QString& folder, PlayLogRow& row) {
-        const Tags tags = readTags(row.file);
+    std::optional<QString> write(const QString& folder, PlayLogRow& row) {
+        const Tags tags = readTagsWithin(row.file, tagWaitMs);
         row.title = tags.title;
         row.artist = tags.artist;
         row.composer = tags.composer;
         const QString path = folder + playLogFileName(row.begin.date());
         QString cause;
-        if (appendToPlayLog(path, playLogLine(row), cause)) return;
+        if (appendToPlayLog(path, playLogLine(row), cause)) return std::nullopt;
         const QString message =
             QString::fromUtf8("Das Protokoll %1 kann nicht geschrieben werden: %2")
                 .arg(path, cause);
         qCWarning(lcPlayLog).noquote() << message;
-        failed(message);
+        return message;
     }
 };
 
@@ -72,12 +82,23 @@ PlayLog::PlayLog(const QString& folder, MediaPlayer* singles, MediaPlayer* music
 }
 
 PlayLog::~PlayLog() {
+    const bool written = waitUntilWritten(endWaitMs);
     {
         std::lock_guard lock(writer->mutex);
         writer->quit = true;
+        writer->failed = nullptr;
     }
     writer->changed.notify_all();
-    writer->thread.join();
+    if (written) {
+        writer->thread.join();
+        return;
+    }
+    // A write hangs on the disk: the program must still end. The thread writes what is left
+    // for as long as the process lives.
+    qCWarning(lcPlayLog).noquote()
+        << "Das Protokoll in" << folder << "wurde beim Beenden nicht rechtzeitig geschrieben";
+    writer->thread.detach();
+    (void)writer.release();
 }
 
 void PlayLog::setEnabled(bool on) {
@@ -140,9 +161,14 @@ void PlayLog::addRow(const QString& player, const QString& file, const QDateTime
     writer->changed.notify_all();
 }
 
-void PlayLog::waitUntilWritten() {
+bool PlayLog::waitUntilWritten(int ms) {
     std::unique_lock lock(writer->mutex);
-    writer->changed.wait(lock, [this] { return writer->queue.empty() && !writer->busy; });
+    const auto done = [this] { return writer->queue.empty() && !writer->busy; };
+    if (ms < 0) {
+        writer->changed.wait(lock, done);
+        return true;
+    }
+    return writer->changed.wait_for(lock, std::chrono::milliseconds(ms), done);
 }
 
 void PlayLog::writeFailed(const QString& message) {

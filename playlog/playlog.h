@@ -23,8 +23,10 @@ class PlayLog : public QObject {
 public:
     // `folder` ends in a separator; the day files are created there.
     PlayLog(const QString& folder, MediaPlayer* singles, MediaPlayer* music, QObject* parent);
-    // Writes every row handed over before it returns.
+    // Writes every row handed over before it returns, waiting at most endWaitMs for a disk that
+    // hangs; what is left is then written while the process lives.
     ~PlayLog() override;
+    static constexpr int endWaitMs = 2000;
 
     // Off: nothing more is logged, and what plays now is not logged either.
     void setEnabled(bool on);
@@ -39,8 +41,9 @@ public:
     // while the play sounded); nothing while the log is off.
     void addRow(const QString& player, const QString& file, const QDateTime& begin,
                 const QDateTime& end, int heardMs);
-    // Blocks until every row handed over is on the disk or has failed.
-    void waitUntilWritten();
+    // Blocks until every row handed over is on the disk or has failed, at most `ms` when not
+    // negative; false when the disk did not answer in that time.
+    bool waitUntilWritten(int ms = -1);
 
 private:
     struct Play {
