@@ -11,11 +11,6 @@
 #include "audio/threadrole.h"
 #include "platform/log.h"
 
-#include <pthread.h>
-#include <sched.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -148,6 +143,38 @@ void AudioOutput::setPeriodFrames(int frames) {
     wantedPeriod.store(std::clamp(frames, minPeriodFrames, maxPeriodFrames));
 }
 
+int AudioOutput::periodToOpen() const {
+    return std::max(wantedPeriod.load(), grownPeriod);
+}
+
+void AudioOutput::adaptPeriod() {
+    ASSERT_AUDIO_THREAD(Decoder);
+    const uint64_t late = lateCallbacks.load(std::memory_order_relaxed);
+    const int wantedNow = wantedPeriod.load();
+    const int inForce = periodFrames.load();
+    if (late != lateSeen) {
+        lateSeen = late;
+        const int grown =
+            std::min({2 * std::max(inForce, wantedNow), 4 * wantedNow, maxPeriodFrames});
+        if (grown > periodToOpen()) {
+            grownPeriod = grown;
+            periodChanged = true;
+            qCInfo(lcAudio).noquote()
+                << tr("Der Audio-Callback kam zu spät für den Soundserver: die Ausgabe "
+                      "öffnet künftig mit %1 Frames je Periode")
+                       .arg(grown);
+        }
+    } else if (grownPeriod != 0 &&
+               onTimeFrames.load(std::memory_order_relaxed) >= int64_t(rate) * calmMs / 1000) {
+        grownPeriod = 0;
+        periodChanged = true;
+        qCInfo(lcAudio).noquote()
+            << tr("Der Audio-Callback kommt wieder rechtzeitig: die Ausgabe öffnet wieder mit "
+                  "%1 Frames je Periode")
+                   .arg(wantedNow);
+    }
+}
+
 int64_t AudioOutput::noticeFrames() const {
     // A longer period hands over more at once: the notice comes that much earlier, so that
     // the handler it starts keeps its time.
@@ -190,12 +217,8 @@ void AudioOutput::shutdown() {
 
 void AudioOutput::run() {
     const AudioThreadScope role(AudioThread::Decoder);
-    // A batch thread never interrupts the thread that woke it, so a Play returns at once; where
-    // the system grants it, it still takes the larger share of a busy machine: the GUI should
-    // wait before the sound does.
-    sched_param batch{};
-    pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
-    setpriority(PRIO_PROCESS, gettid(), -10);
+    // A Play returns at once, and the GUI waits on a busy machine before the sound does.
+    (void)scheduleAs(AudioThread::Decoder);
     auto idleSince = std::chrono::steady_clock::now();
     while (step()) {
         const auto now = std::chrono::steady_clock::now();
@@ -204,7 +227,8 @@ void AudioOutput::run() {
             (void)wake.waitFor(watchInterval.count());
         } else if (device->isOpen()) {
             const auto idle = now - idleSince;
-            if (idle >= std::chrono::milliseconds(idleReleaseMs))
+            // Nothing sounds: the next play can open with the period wanted now.
+            if (idle >= std::chrono::milliseconds(idleReleaseMs) || periodChanged)
                 closeDevice();
             else
                 (void)wake.waitFor(
@@ -234,10 +258,12 @@ bool AudioOutput::step() {
     if (!arrived.empty()) arrive(std::move(arrived));
     const bool active =
         std::any_of(voices.begin(), voices.end(), [](auto& v) { return !v->silent(); });
+    adaptPeriod();
     if (active && device) {
-        device->keep(wanted, wantedPeriod.load());
+        device->keep(wanted, periodToOpen());
+        tellCallbackScheduling();
     } else if (active && !offlineOpen) {
-        prepare(wantedPeriod.load());
+        prepare(periodToOpen());
         offlineOpen = true;
     }
     decodeAll();
@@ -255,7 +281,8 @@ void AudioOutput::pass() {
     const int64_t now = offlineFrames.load();
     if (!voices.empty()) {
         offlineIdleFrom = now;
-    } else if (offlineOpen && now - offlineIdleFrom >= int64_t(rate) * idleReleaseMs / 1000) {
+    } else if (offlineOpen &&
+               (periodChanged || now - offlineIdleFrom >= int64_t(rate) * idleReleaseMs / 1000)) {
         offlineOpen = false;
         freeRetired();
     }
@@ -280,9 +307,35 @@ bool AudioOutput::running() const {
 
 void AudioOutput::prepare(int frames) {
     periodFrames = frames;
+    periodChanged = false;
+    previousCallbackNs = 0;
     scratch.assign(size_t(frames) * 4 * outChannels, 0.0f);
     gains.assign(size_t(frames) * 4, 0.0f);
     freeRetired();
+}
+
+void AudioOutput::tellCallbackScheduling() {
+    // Every output's callback gets the same: once a run is enough.
+    static std::atomic<bool> told{false};
+    const int policy = callbackPolicy.load(std::memory_order_acquire);
+    if (policy < 0 || told.exchange(true)) return;
+    ThreadScheduling s;
+    s.policy = policy;
+    s.priority = callbackPriority.load(std::memory_order_relaxed);
+    s.nice = callbackNice.load(std::memory_order_relaxed);
+    qCInfo(lcAudio).noquote() << "Der Audio-Callback läuft mit" << s.text();
+}
+
+void AudioOutput::takeCallbackScheduling() {
+    // SDL starts a thread of its own for each opening, from the decoder thread, whose batch
+    // policy it inherits: each one is scheduled at its first period.
+    thread_local bool scheduled = false;
+    if (scheduled) return;
+    scheduled = true;
+    const ThreadScheduling s = scheduleAs(AudioThread::Callback);
+    callbackPriority.store(s.priority, std::memory_order_relaxed);
+    callbackNice.store(s.nice, std::memory_order_relaxed);
+    callbackPolicy.store(s.policy, std::memory_order_release);
 }
 
 void AudioOutput::closeDevice() {
@@ -296,10 +349,15 @@ void AudioOutput::arrive(std::vector<std::shared_ptr<Voice>> arrived) {
         device->renew(wanted);
         freeRetired();
     }
+    // Two periods before a play joins the mix: it starts with sound, and the period after its
+    // first finds a whole one still queued, however late the decoder thread comes back to it.
+    const int64_t ahead =
+        std::max<int64_t>(decodeFrames, 2 * int64_t(std::max(periodFrames.load(), periodToOpen())));
     QString error;
     for (auto& v : arrived) {
-        // A first chunk before it joins the mix, so it starts with sound.
-        v->decode(chunk.data(), decodeFrames, error);
+        while (v->queued() < ahead && v->decode(chunk.data(), decodeFrames, error) &&
+               error.isEmpty()) {
+        }
         if (!error.isEmpty() && v->claimEnd())
             listener.ended(
                 v, PlayError::undecodable,
@@ -434,8 +492,25 @@ void AudioOutput::limit(float* out, int frames) {
     }
 }
 
+void AudioOutput::noteLateness() {
+    const int64_t now = nowNs();
+    const int period = periodFrames.load(std::memory_order_relaxed);
+    const int64_t periodNs = int64_t(period) * 1000000000 / rate;
+    // A period later than due: the sound server had nothing left to play.
+    if (previousCallbackNs != 0 && now - previousCallbackNs > 2 * periodNs) {
+        onTimeFrames.store(0, std::memory_order_relaxed);
+        lateCallbacks.fetch_add(1, std::memory_order_relaxed);
+    } else {
+        onTimeFrames.store(onTimeFrames.load(std::memory_order_relaxed) + period,
+                           std::memory_order_relaxed);
+    }
+    previousCallbackNs = now;
+}
+
 void AudioOutput::fill(float* out, int frames) {
     ASSERT_AUDIO_THREAD(Callback);
+    if (device) takeCallbackScheduling();
+    noteLateness();
     std::fill(out, out + frames * outChannels, 0.0f);
     frames = std::min(frames, int(gains.size()));
     ++cycle;

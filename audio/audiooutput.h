@@ -78,8 +78,11 @@ public:
     // GUI thread. How long before its last frame sounds a play counts as ended.
     void setLeadMs(int ms);
     // GUI thread. Frames handed to the sound server at a time, taken at the next opening of
-    // the device: more cost latency and save wake-ups.
+    // the device: more cost latency and save wake-ups. After a callback that came too late for
+    // the sound server the output opens with twice the period, up to four times this; after
+    // calmMs of callbacks on time, with this again.
     void setPeriodFrames(int frames);
+    static constexpr int calmMs = 30000;
     // GUI thread. The player's extra gain, ramped without a click.
     void setDuck(double db, int rampMs);
     // GUI thread. Ends the decoder thread, which closes the device; waits a bounded time.
@@ -91,6 +94,9 @@ public:
     // output would hold a device (silence else); the clock moves on by the frames written,
     // which it returns: the period in force.
     int pull(float* out);
+    // GUI thread, offline outputs only: the clock moves on by `frames` without a callback, as
+    // on a machine too busy to call it in time; the next pull is a late one.
+    void stall(int64_t frames) { offlineFrames += frames; }
 
     // Any thread. A gain from 0 to 1; anything else is refused with a log line.
     void setVolume(float gain);
@@ -121,6 +127,16 @@ private:
     bool running() const;
     void prepare(int frames);
     void closeDevice();
+    // Decoder thread: the period grows after a late callback and returns once they are calm.
+    void adaptPeriod();
+    // Decoder thread: the period the next opening takes.
+    int periodToOpen() const;
+    // Audio callback: counts a callback that came more than a period late.
+    void noteLateness();
+    // Audio callback: the first period of each SDL thread gives it the callback's scheduling.
+    void takeCallbackScheduling();
+    // Decoder thread: logs once a run what the callback got.
+    void tellCallbackScheduling();
     void arrive(std::vector<std::shared_ptr<Voice>> arrived);
     void decodeAll();
     void reportStarved();
@@ -169,6 +185,19 @@ private:
     std::atomic<int64_t> lastCallback{0};
     std::atomic<int> periodFrames{defaultPeriodFrames};
     std::vector<float> scratch, gains; // sized at open, before the callback runs
+
+    // The callback's scheduling as its thread got it; the policy is -1 before.
+    std::atomic<int> callbackPolicy{-1};
+    std::atomic<int> callbackPriority{0};
+    std::atomic<int> callbackNice{0};
+
+    // Late callbacks counted, and the frames of callbacks on time since the last late one.
+    std::atomic<uint64_t> lateCallbacks{0};
+    std::atomic<int64_t> onTimeFrames{0};
+    uint64_t lateSeen = 0;          // decoder thread
+    int grownPeriod = 0;            // decoder thread: 0 while the wanted period does
+    bool periodChanged = false;     // decoder thread, since the opening: an idle output closes
+    int64_t previousCallbackNs = 0; // audio callback; reset at each opening
 
     // Audio callback only.
     uint64_t cycle = 0;
