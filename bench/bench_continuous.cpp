@@ -1,5 +1,6 @@
 // The advance gap of the continuous player: from the last sample of one song to the first of
-// the next, at the sound server's monitor, with 5 MB songs copied to "temp.mp3" each time.
+// the next, at the sound server's monitor, with 5 MB songs copied to "temp.mp3" each time; and
+// the dropouts of a list started right after its window opens.
 #include "app/musik.h"
 #include "audio/mediaplayer.h"
 #include "bigsong.h"
@@ -19,6 +20,37 @@ constexpr int advances = 20;
 constexpr int songMs = 1000;
 constexpr qint64 songBytes = 5 * 1024 * 1024;
 
+// 20 windows, each opened and its list started at once by a double-click on its first song:
+// the silences of more than 1 ms in the first 2 s after the first sample; -1 when a start was
+// not heard.
+int listStartDropouts(Recorder& rec, double* longestMs) {
+    ToneSpec spec;
+    spec.frequency = 550;
+    spec.durationMs = 3000;
+    const QString song = toneFile(spec).path;
+    int dropouts = 0;
+    for (int i = 0; i < 20; ++i) {
+        ProgramFolder folder;
+        TfrmMusik frm;
+        frm.TrackBarPlayer2->setValue(1000);
+        frm.ListBox1->setEntries({song});
+        frm.show();
+        const int64_t before = rec.now();
+        const QPoint at = frm.ListBox1->entryRect(0).center();
+        QTest::mouseDClick(frm.ListBox1->viewport(), Qt::LeftButton, {}, at);
+        const int64_t until = before + Recorder::toFrames(2500);
+        if (!QTest::qWaitFor([&] { return rec.frames() > until; }, 10000)) return -1;
+        frm.btnMediaplayer2StopClick(&frm);
+        const Recording r = rec.recording();
+        const int64_t onset = r.onset(before);
+        if (onset < 0) return -1;
+        for (const Recording::Gap& g : r.gaps(onset, onset + Recorder::toFrames(2000), 1.0)) {
+            ++dropouts;
+            *longestMs = std::max(*longestMs, g.ms());
+        }
+    }
+    return dropouts;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -77,5 +109,15 @@ int main(int argc, char** argv) {
     std::printf("RESULT advance_gap_ms_max %.2f ms longest silence between songs over %d "
                 "advances\n",
                 *std::max_element(gaps.begin(), gaps.end()), advances);
+
+    double longest = 0;
+    const int dropouts = listStartDropouts(rec, &longest);
+    if (dropouts < 0) {
+        std::fprintf(stderr, "a list start was not heard\n");
+        return 1;
+    }
+    std::printf("RESULT list_start_dropouts %d gaps longer than 1 ms in the first 2 s of 20 list "
+                "starts, each right after its window opens, the longest %.2f ms (goal 0)\n",
+                dropouts, longest);
     return 0;
 }

@@ -1,11 +1,12 @@
 // Start latency of a single title through the real window: from the click on Play to the
 // first sample at the sound server's monitor, median of 20, beside the bare player's latency
-// for the same file in the same run.
+// for the same file in the same run; then the dropouts of fanfares played with every core busy.
 #include "app/musik.h"
 #include "audio/mediaplayer.h"
 #include "measure.h"
 #include "recording.h"
 #include "support/audio_fixtures.h"
+#include "support/engine_support.h"
 #include "support/testenv.h"
 
 #include <QPushButton>
@@ -31,6 +32,39 @@ std::vector<double> latencies(Recorder& rec, const std::function<void()>& start,
         const int64_t onset = r.onset(before);
         if (onset >= 0) result.push_back(Recorder::toMs(onset - before));
         QTest::qWait(150);
+    }
+    return result;
+}
+
+// Five 6 s fanfares one after the other through the window with a busy loop on every core:
+// the silences of more than 1 ms within each, at the monitor, and how many fanfares were heard.
+struct Dropouts {
+    int gaps = 0;
+    int heard = 0;
+    double longestMs = 0;
+};
+
+Dropouts loadedDropouts(Recorder& rec, TfrmMusik& frm) {
+    constexpr int fanfares = 5;
+    constexpr int fanfareMs = 6000;
+    ToneSpec spec;
+    spec.frequency = 880;
+    spec.durationMs = fanfareMs;
+    frm.SiegerFileName = toneFile(spec).path;
+    Dropouts result;
+    const BusyLoops busy;
+    for (int i = 0; i < fanfares; ++i) {
+        const int64_t before = rec.now();
+        QTest::mouseClick(frm.btnPlaySieger, Qt::LeftButton);
+        const int64_t until = before + Recorder::toFrames(fanfareMs + 500);
+        if (!QTest::qWaitFor([&] { return rec.frames() > until; }, fanfareMs + 10000)) break;
+        const Recording r = rec.recording();
+        if (r.onset(before) < 0) continue;
+        ++result.heard;
+        for (const Recording::Gap& g : r.gaps(before, until, 1.0)) {
+            ++result.gaps;
+            result.longestMs = std::max(result.longestMs, g.ms());
+        }
     }
     return result;
 }
@@ -73,5 +107,15 @@ int main(int argc, char** argv) {
                 median(window), median(player));
     std::printf("RESULT singles_start_latency_ms_max %.1f ms worst of the same 20 clicks\n",
                 *std::max_element(window.begin(), window.end()));
+
+    const Dropouts loaded = loadedDropouts(rec, frm);
+    if (loaded.heard < 5) {
+        std::fprintf(stderr, "only %d of 5 fanfares heard under load\n", loaded.heard);
+        return 1;
+    }
+    std::printf(
+        "RESULT singles_dropouts_loaded %d gaps longer than 1 ms in 30 s of fanfares (five of "
+        "6 s) with a busy loop on every core, the longest %.2f ms (goal 0)\n",
+        loaded.gaps, loaded.longestMs);
     return 0;
 }
