@@ -11,6 +11,7 @@
 
 #include <civetweb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -125,11 +126,13 @@ struct PageServer::Impl {
     template <typename F> void post(F work) {
         QMetaObject::invokeMethod(owner, std::move(work), Qt::QueuedConnection);
     }
-    void refuse(const mg_request_info* request, const QString& why) {
-        const QString from = request && request->remote_addr[0]
-                                 ? QString::fromLatin1(request->remote_addr)
-                                 : QString::fromUtf8("unbekannt");
+    void refuse(const QString& from, const QString& why) {
         post([o = owner, why, from] { emit o->refused(why, from); });
+    }
+    void refuse(const mg_request_info* request, const QString& why) {
+        refuse(request && request->remote_addr[0] ? QString::fromLatin1(request->remote_addr)
+                                                  : QString::fromUtf8("unbekannt"),
+               why);
     }
     // Every watchMs: a WebSocket that sent too much no message accounts for, or that left its
     // close unanswered, is cut off; civetweb then ends it as a connection that broke.
@@ -143,6 +146,7 @@ struct PageServer::Impl {
                                    [this] { return stopping; })) {
             const auto now = std::chrono::steady_clock::now();
             std::lock_guard lock(mutex);
+            limitAddresses();
             for (const auto& [id, link] : links) {
                 std::lock_guard linkLock(link->mutex);
                 if (link->ended || link->cut || link->socket < 0) continue;
@@ -158,6 +162,46 @@ struct PageServer::Impl {
                 link->dropped = link->cut = true;
                 cutOff(link->socket);
             }
+        }
+    }
+
+    // Sockets already cut off, until civetweb has closed them.
+    std::vector<std::pair<int, int>> cutSockets; // socket, peer port
+    int port = 0;
+
+    // An address with more connections than perAddress that are no paired page loses the
+    // newest beyond: one address cannot take the threads every phone needs. Under `mutex`.
+    void limitAddresses() {
+        const std::vector<PeerSocket> sockets = socketsOn(port);
+        std::erase_if(cutSockets, [&](const auto& cut) {
+            return std::none_of(sockets.begin(), sockets.end(), [&](const PeerSocket& s) {
+                return s.socket == cut.first && s.port == cut.second;
+            });
+        });
+        std::map<QByteArray, std::vector<const PeerSocket*>> byAddress;
+        for (const PeerSocket& s : sockets) {
+            const bool paired = std::any_of(links.begin(), links.end(), [&](const auto& l) {
+                return l.second->trusted && l.second->socket == s.socket;
+            });
+            const bool cut = std::any_of(cutSockets.begin(), cutSockets.end(), [&](const auto& c) {
+                return c.first == s.socket && c.second == s.port;
+            });
+            if (!paired && !cut) byAddress[s.address].push_back(&s);
+        }
+        for (auto& [address, open] : byAddress) {
+            if (int(open.size()) <= RemoteLimits::perAddress) continue;
+            // The most recent connections have the highest ports on most systems; a guess
+            // that only decides which of one address's own connections go.
+            std::sort(open.begin(), open.end(),
+                      [](const PeerSocket* a, const PeerSocket* b) { return a->port < b->port; });
+            for (std::size_t i = RemoteLimits::perAddress; i < open.size(); ++i) {
+                cutOff(open[i]->socket);
+                cutSockets.emplace_back(open[i]->socket, open[i]->port);
+            }
+            refuse(QString::fromLatin1(address),
+                   QString::fromUtf8("mehr als %1 Verbindungen von dieser Adresse (%2)")
+                       .arg(RemoteLimits::perAddress)
+                       .arg(open.size()));
         }
     }
 
@@ -455,6 +499,7 @@ bool PageServer::listen(quint16 port, QString* error) {
                      : said;
         return false;
     }
+    impl->port = listening;
     impl->watcher = std::thread([i = impl.get()] { i->watch(); });
     mg_set_request_handler(impl->context, "/", &Impl::servePage, impl.get());
     mg_set_websocket_handler(impl->context, "/ws", &Impl::socketAsked, &Impl::socketReady,

@@ -9,6 +9,9 @@ inline constexpr int connections = 24;
 // Accepted connections waiting for a free thread, and those the system queues before that.
 inline constexpr int accepted = 8;
 inline constexpr int backlog = 16;
+// Connections from one address that are no paired page (a browser opens up to six at once to
+// load a page); those beyond are cut off, looked at every `watchMs`.
+inline constexpr int perAddress = 6;
 // WebSockets that have not yet proven a key: from one address, and in all. Beyond the first,
 // a new one is refused; beyond the second, the oldest gives way.
 inline constexpr int waitingPerAddress = 4;

@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 // The address and port of a socket's end as text and number; false when it is not IP.
@@ -29,10 +28,10 @@ bool endOf(const sockaddr_storage& address, char* text, int* port) {
 }
 } // namespace
 
-int connectionSocket(int localPort, const char* peerAddress, int peerPort) {
+std::vector<PeerSocket> socketsOn(int localPort) {
+    std::vector<PeerSocket> found;
     DIR* dir = opendir("/proc/self/fd");
-    if (!dir) return -1;
-    int found = -1;
+    if (!dir) return found;
     while (const dirent* entry = readdir(dir)) {
         char* end = nullptr;
         const long fd = std::strtol(entry->d_name, &end, 10);
@@ -45,15 +44,19 @@ int connectionSocket(int localPort, const char* peerAddress, int peerPort) {
         int localAt = 0, peerAt = 0;
         if (getsockname(int(fd), reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
             getpeername(int(fd), reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 ||
-            !endOf(local, localText, &localAt) || !endOf(peer, peerText, &peerAt))
+            !endOf(local, localText, &localAt) || !endOf(peer, peerText, &peerAt) ||
+            localAt != localPort)
             continue;
-        if (localAt == localPort && peerAt == peerPort && std::strcmp(peerText, peerAddress) == 0) {
-            found = int(fd);
-            break;
-        }
+        found.push_back({int(fd), QByteArray(peerText), peerAt});
     }
     closedir(dir);
     return found;
+}
+
+int connectionSocket(int localPort, const char* peerAddress, int peerPort) {
+    for (const PeerSocket& s : socketsOn(localPort))
+        if (s.port == peerPort && s.address == peerAddress) return s.socket;
+    return -1;
 }
 
 qint64 bytesReceived(int socket) {
@@ -69,6 +72,9 @@ void cutOff(int socket) {
     ::shutdown(socket, SHUT_RDWR);
 }
 #else
+std::vector<PeerSocket> socketsOn(int) {
+    return {};
+}
 int connectionSocket(int, const char*, int) {
     return -1;
 }

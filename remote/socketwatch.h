@@ -3,8 +3,19 @@
 // without end (civetweb keeps all of it) or ignores its close could not be stopped.
 #pragma once
 
-#include <QtGlobal>
+#include <QByteArray>
 
+#include <vector>
+
+// A connected socket of this process: its number and the address and port of its peer.
+struct PeerSocket {
+    int socket = -1;
+    QByteArray address;
+    int port = 0;
+};
+
+// Every socket of this process connected at `localPort`; none where the system cannot tell.
+std::vector<PeerSocket> socketsOn(int localPort);
 // The socket of this process connected from `peerAddress`:`peerPort` to `localPort`; -1 where
 // there is none or the system cannot tell.
 int connectionSocket(int localPort, const char* peerAddress, int peerPort);

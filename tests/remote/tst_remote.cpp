@@ -142,7 +142,7 @@ int silentSocket(quint16 port, const char* from) {
 
 // A child process holding `count` connections to `port` that send nothing, until it is
 // killed: the window's own files are not spent on them.
-pid_t idleConnections(quint16 port, int count) {
+pid_t idleConnections(quint16 port, int count, const char* from = "127.0.0.1") {
     int ready[2];
     if (pipe(ready) != 0) return -1;
     const pid_t child = fork();
@@ -154,8 +154,12 @@ pid_t idleConnections(quint16 port, int count) {
         to.sin_family = AF_INET;
         to.sin_port = htons(port);
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        inet_pton(AF_INET, from, &local.sin_addr);
         for (int i = 0; i < count; ++i) {
             const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
             ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
         }
         const char one = 1;
@@ -212,6 +216,7 @@ private slots:
     void dialogShowsCodesAndPairsAgain();
     void proofIsHmacSha256();
     void idleConnectionsPastTheLimit();
+    void oneAddressCannotTakeEveryThread();
     void pipelinedRequestsUnread();
     void endlessHeaders_data();
     void endlessHeaders();
@@ -682,6 +687,29 @@ void TestRemote::idleConnectionsPastTheLimit() {
     closing.start();
     r.reset();
     QVERIFY2(closing.elapsed() < 4000, qPrintable(QString::number(closing.elapsed())));
+}
+
+// A hundred idle connections from one address: it keeps a browser's six, the rest are cut
+// off, and a phone at another address pairs at once, not after the header time.
+void TestRemote::oneAddressCannotTakeEveryThread() {
+    RemoteWindow r;
+    const pid_t child = idleConnections(r.port, 100, "127.0.0.2");
+    QVERIFY(child > 0);
+    const auto reap = qScopeGuard([child] {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    });
+    QTest::qWait(300);
+    QElapsedTimer pairing;
+    pairing.start();
+    RemotePage control(r.port);
+    QVERIFY(control.pair(keyControl, RemoteLimits::headerMs));
+    QVERIFY2(pairing.elapsed() < RemoteLimits::headerMs,
+             qPrintable(QString::number(pairing.elapsed())));
+    QTRY_VERIFY2(
+        r.log().contains(
+            "Anfrage von 127.0.0.2 abgewiesen: mehr als 6 Verbindungen von dieser Adresse"),
+        qPrintable(r.log()));
 }
 
 // 20 MB of requests one after another, none of the answers read: one is answered, then the
