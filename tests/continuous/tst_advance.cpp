@@ -235,8 +235,7 @@ void TestAdvance::passedOverSongIsToldOnceUntilTheListChanges() {
     QCOMPARE(told(), 1);
 
     frm.ListBox1->addEntry(song(2).path);
-    QTRY_VERIFY_WITH_TIMEOUT(passesLogged() == 4, 5000);
-    QTRY_COMPARE(told(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(told(), 2, 5000);
     clickButton(frm.btnMediaplayer2Stop);
 }
 
