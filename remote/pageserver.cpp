@@ -165,6 +165,9 @@ struct PageServer::Impl {
         }
     }
 
+    // Connections on civetweb's threads; the sockets are looked at only while more of them
+    // than one address may keep are no paired page.
+    std::atomic<int> connections{0};
     // Sockets already cut off, until civetweb has closed them.
     std::vector<std::pair<int, int>> cutSockets; // socket, peer port
     int port = 0;
@@ -172,6 +175,9 @@ struct PageServer::Impl {
     // An address with more connections than perAddress that are no paired page loses the
     // newest beyond: one address cannot take the threads every phone needs. Under `mutex`.
     void limitAddresses() {
+        const auto pages = std::count_if(links.begin(), links.end(),
+                                         [](const auto& l) { return l.second->trusted; });
+        if (connections - pages <= RemoteLimits::perAddress) return;
         const std::vector<PeerSocket> sockets = socketsOn(port);
         std::erase_if(cutSockets, [&](const auto& cut) {
             return std::none_of(sockets.begin(), sockets.end(), [&](const PeerSocket& s) {
@@ -229,8 +235,9 @@ struct PageServer::Impl {
         return visit ? visit->link : nullptr;
     }
 
-    static int connectionBegins(const mg_connection*, void** data) {
+    static int connectionBegins(const mg_connection* connection, void** data) {
         *data = new Visit;
+        ++of(connection)->connections;
         return 0;
     }
     // A connection that ends without a whole request sent too long a header or took too long.
@@ -249,6 +256,7 @@ struct PageServer::Impl {
                         .arg(RemoteLimits::headerMs / 1000));
         mg_set_user_connection_data(connection, nullptr);
         delete visit;
+        --of(connection)->connections;
     }
 
     // Host and Origin of a WebSocket's request: empty when ours, else why not.
