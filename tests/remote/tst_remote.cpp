@@ -217,6 +217,7 @@ private slots:
     void proofIsHmacSha256();
     void idleConnectionsPastTheLimit();
     void oneAddressCannotTakeEveryThread();
+    void refusedBeforeTheReserveIsAtRisk();
     void pipelinedRequestsUnread();
     void endlessHeaders_data();
     void endlessHeaders();
@@ -710,6 +711,23 @@ void TestRemote::oneAddressCannotTakeEveryThread() {
         r.log().contains(
             "Anfrage von 127.0.0.2 abgewiesen: mehr als 6 Verbindungen von dieser Adresse"),
         qPrintable(r.log()));
+}
+
+// With fewer files free than the players, the log and the journal keep in reserve, a request
+// is refused; with the limit back, the page is served again.
+void TestRemote::refusedBeforeTheReserveIsAtRisk() {
+    RemoteWindow r;
+    rlimit before{};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &before), 0);
+    const rlimit tight{rlim_t(openFileCount() + RemoteLimits::fileReserve / 2), before.rlim_max};
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    {
+        const auto restore = qScopeGuard([&] { setrlimit(RLIMIT_NOFILE, &before); });
+        QCOMPARE(get(r.port, "/").first, 503);
+    }
+    QTRY_VERIFY2(r.log().contains("Anfrage von 127.0.0.1 abgewiesen: zu wenige freie Dateien"),
+                 qPrintable(r.log()));
+    QCOMPARE(get(r.port, "/").first, 200);
 }
 
 // 20 MB of requests one after another, none of the answers read: one is answered, then the
