@@ -332,24 +332,33 @@ void TestAdvance::bothPlayersSoundAtTheirOwnLevels() {
     Recording r = rec.recording();
     const int64_t onset = r.toneOnset(1100, from);
     QVERIFY(onset >= 0);
-    const int64_t a = onset + Recorder::toFrames(100), b = onset + Recorder::toFrames(700);
-    QVERIFY2(qAbs(r.level(440, a, b) - 0.4) < 0.06,
-             qPrintable(QString::number(r.level(440, a, b))));
-    QVERIFY2(qAbs(r.level(1100, a, b) - 0.15) < 0.03,
-             qPrintable(QString::number(r.level(1100, a, b))));
+    // Steady levels in 50 ms windows (whole periods of both tones): a dropout of the server's
+    // on a busy machine costs a window or two, where one window over the span lost the gap
+    // and, behind it, the tone's phase.
+    const auto levels = [&](int64_t a, int64_t b) {
+        return std::pair(r.steadyLevel(440, a, b, 50), r.steadyLevel(1100, a, b, 50));
+    };
+    const auto [music, title] =
+        levels(onset + Recorder::toFrames(100), onset + Recorder::toFrames(700));
+    QVERIFY2(qAbs(music - 0.4) < 0.06, qPrintable(QString::number(music)));
+    QVERIFY2(qAbs(title - 0.15) < 0.03, qPrintable(QString::number(title)));
 
-    // The slider changes the playing song at once and leaves the single title alone. The
-    // lists' output is two 93 ms periods ahead of the monitor, so the new level is judged
-    // after those.
+    // The slider changes the playing song at once and leaves the single title alone. Where
+    // the step is heard comes from the recording (the lists' output is two periods ahead of
+    // the monitor): after the last window still at the old level, as a dropout only reads low.
     const int64_t moved = rec.now();
     frm.TrackBarPlayer2->setValue(200);
     QTRY_VERIFY(rec.frames() > moved + Recorder::toFrames(700));
     r = rec.recording();
-    const int64_t c = moved + Recorder::toFrames(300), d = moved + Recorder::toFrames(650);
-    QVERIFY2(qAbs(r.level(440, c, d) - 0.1) < 0.02,
-             qPrintable(QString::number(r.level(440, c, d))));
-    QVERIFY2(qAbs(r.level(1100, c, d) - 0.15) < 0.03,
-             qPrintable(QString::number(r.level(1100, c, d))));
+    const std::vector<double> windows = r.levels(440, moved, moved + Recorder::toFrames(300), 10);
+    const auto loud =
+        std::find_if(windows.rbegin(), windows.rend(), [](double level) { return level > 0.25; });
+    QVERIFY2(loud != windows.rbegin(), "the slider is not heard within 300 ms");
+    const int64_t step = moved + Recorder::toFrames(10) * (windows.rend() - loud);
+    const auto [lowered, titleStill] =
+        levels(step + Recorder::toFrames(50), step + Recorder::toFrames(400));
+    QVERIFY2(qAbs(lowered - 0.1) < 0.02, qPrintable(QString::number(lowered)));
+    QVERIFY2(qAbs(titleStill - 0.15) < 0.03, qPrintable(QString::number(titleStill)));
     VERIFY_STATE(frm, Player::Background);
 }
 

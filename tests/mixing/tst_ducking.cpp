@@ -101,8 +101,14 @@ void TestDucking::backgroundStepsAsideForATitle() {
     QVERIFY2(std::abs(dB(after / before)) < 1.0, qPrintable(levels));
     if (ending == Ending::Failed) {
         QVERIFY(!boxText.isEmpty());
-        QVERIFY2(std::abs(dB(r.steadyLevel(background, click, ended) / before)) < 1.0,
-                 qPrintable(levels));
+        // The start fails within the click, and a wrong duck would be heard only after the
+        // list's output lead: so each 300 ms (a duck's way down) from the click to the return
+        // judged above holds the level, judged by its median, which a dropout does not move.
+        const int64_t stretch = ms(300);
+        for (int64_t at = click; at + stretch <= ended + ms(1200); at += stretch) {
+            const double held = r.steadyLevel(background, at, at + stretch);
+            QVERIFY2(std::abs(dB(held / before)) < 1.0, qPrintable(levels));
+        }
         return;
     }
     const int64_t onset = r.toneOnset(title, click, 0.05);

@@ -47,15 +47,15 @@ std::vector<double> Recording::levels(double frequency, int64_t from, int64_t to
     return out;
 }
 
-double Recording::steadyLevel(double frequency, int64_t from, int64_t to) const {
-    return steadyLevel(std::vector<double>{frequency}, from, to);
+double Recording::steadyLevel(double frequency, int64_t from, int64_t to, int windowMs) const {
+    return steadyLevel(std::vector<double>{frequency}, from, to, windowMs);
 }
 
-double Recording::steadyLevel(const std::vector<double>& frequencies, int64_t from,
-                              int64_t to) const {
+double Recording::steadyLevel(const std::vector<double>& frequencies, int64_t from, int64_t to,
+                              int windowMs) const {
     std::vector<double> v;
     for (double frequency : frequencies) {
-        const std::vector<double> each = levels(frequency, from, to, 20);
+        const std::vector<double> each = levels(frequency, from, to, windowMs);
         v.resize(each.size());
         for (size_t i = 0; i < each.size(); ++i)
             v[i] = std::max(v[i], each[i]);

@@ -38,12 +38,14 @@ public:
     double level(double frequency, int64_t from, int64_t to) const;
     // The same level for consecutive windows of `windowMs`, starting at `from`.
     std::vector<double> levels(double frequency, int64_t from, int64_t to, int windowMs) const;
-    // Median of the 20 ms window levels within [from, to): the tone's steady level, which a
-    // single glitch does not drag down.
-    double steadyLevel(double frequency, int64_t from, int64_t to) const;
+    // Median of the window levels within [from, to): the tone's steady level, which a single
+    // glitch does not drag down. A window of whole periods reads a tone exactly (440 Hz has 22
+    // in 50 ms, 8.8 in 20 ms); a span shorter than one window reads 0.
+    double steadyLevel(double frequency, int64_t from, int64_t to, int windowMs = 20) const;
     // The same for whichever of `frequencies` sounds loudest in each window: the level of a
     // list whose songs change within [from, to).
-    double steadyLevel(const std::vector<double>& frequencies, int64_t from, int64_t to) const;
+    double steadyLevel(const std::vector<double>& frequencies, int64_t from, int64_t to,
+                       int windowMs = 20) const;
     // Root mean square of the samples within [from, to).
     double rms(int64_t from, int64_t to) const;
     // First frame at or after `from` whose magnitude exceeds `threshold`; -1 if none.
