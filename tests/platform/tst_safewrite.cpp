@@ -138,6 +138,11 @@ void TestSafeWrite::onlyAFileIsWrittenOver() {
     QCOMPARE(after.st_ino, before.st_ino);
     QCOMPARE(after.st_mode, before.st_mode);
     QVERIFY(!QFile::exists(elsewhere.filePath("nichts")));
+    // What a link names is left as it was too.
+    if (thing == "link to device") {
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &after) == 0);
+        QVERIFY(S_ISCHR(after.st_mode));
+    }
     // Nothing left beside it either.
     QCOMPARE(QDir(folder.path())
                  .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
