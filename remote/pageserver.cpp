@@ -144,9 +144,9 @@ struct PageServer::Impl {
         std::unique_lock watchLock(watchMutex);
         while (!watchWake.wait_for(watchLock, std::chrono::milliseconds(RemoteLimits::watchMs),
                                    [this] { return stopping; })) {
+            limitAddresses();
             const auto now = std::chrono::steady_clock::now();
             std::lock_guard lock(mutex);
-            limitAddresses();
             for (const auto& [id, link] : links) {
                 std::lock_guard linkLock(link->mutex);
                 if (link->ended || link->cut || link->socket < 0) continue;
@@ -173,12 +173,17 @@ struct PageServer::Impl {
     int port = 0;
 
     // An address with more connections than perAddress that are no paired page loses the
-    // newest beyond: one address cannot take the threads every phone needs. Under `mutex`.
+    // newest beyond: one address cannot take the threads every phone needs. The sockets are
+    // listed before `mutex` is taken, which the window's thread takes to send.
     void limitAddresses() {
-        const auto pages = std::count_if(links.begin(), links.end(),
-                                         [](const auto& l) { return l.second->trusted; });
-        if (connections - pages <= RemoteLimits::perAddress) return;
+        {
+            std::lock_guard lock(mutex);
+            const auto pages = std::count_if(links.begin(), links.end(),
+                                             [](const auto& l) { return l.second->trusted; });
+            if (connections - pages <= RemoteLimits::perAddress) return;
+        }
         const std::vector<PeerSocket> sockets = socketsOn(port);
+        std::lock_guard lock(mutex);
         std::erase_if(cutSockets, [&](const auto& cut) {
             return std::none_of(sockets.begin(), sockets.end(), [&](const PeerSocket& s) {
                 return s.socket == cut.first && s.port == cut.second;
@@ -201,7 +206,7 @@ struct PageServer::Impl {
             std::sort(open.begin(), open.end(),
                       [](const PeerSocket* a, const PeerSocket* b) { return a->port < b->port; });
             for (std::size_t i = RemoteLimits::perAddress; i < open.size(); ++i) {
-                cutOff(open[i]->socket);
+                cutOff(*open[i], port);
                 cutSockets.emplace_back(open[i]->socket, open[i]->port);
             }
             refuse(QString::fromLatin1(address),

@@ -26,6 +26,23 @@ bool endOf(const sockaddr_storage& address, char* text, int* port) {
     }
     return false;
 }
+
+// The connection `fd` is at `localPort`; false when it is none.
+bool peerOf(int fd, int localPort, PeerSocket* found) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode)) return false;
+    sockaddr_storage local{}, peer{};
+    socklen_t localSize = sizeof local, peerSize = sizeof peer;
+    char localText[INET6_ADDRSTRLEN] = {}, peerText[INET6_ADDRSTRLEN] = {};
+    int localAt = 0, peerAt = 0;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
+        getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 ||
+        !endOf(local, localText, &localAt) || !endOf(peer, peerText, &peerAt) ||
+        localAt != localPort)
+        return false;
+    *found = {fd, QByteArray(peerText), peerAt};
+    return true;
+}
 } // namespace
 
 std::vector<PeerSocket> socketsOn(int localPort) {
@@ -35,19 +52,10 @@ std::vector<PeerSocket> socketsOn(int localPort) {
     while (const dirent* entry = readdir(dir)) {
         char* end = nullptr;
         const long fd = std::strtol(entry->d_name, &end, 10);
-        if (end == entry->d_name || *end != '\0' || fd == dirfd(dir)) continue;
-        struct stat info {};
-        if (fstat(int(fd), &info) != 0 || !S_ISSOCK(info.st_mode)) continue;
-        sockaddr_storage local{}, peer{};
-        socklen_t localSize = sizeof local, peerSize = sizeof peer;
-        char localText[INET6_ADDRSTRLEN] = {}, peerText[INET6_ADDRSTRLEN] = {};
-        int localAt = 0, peerAt = 0;
-        if (getsockname(int(fd), reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
-            getpeername(int(fd), reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 ||
-            !endOf(local, localText, &localAt) || !endOf(peer, peerText, &peerAt) ||
-            localAt != localPort)
-            continue;
-        found.push_back({int(fd), QByteArray(peerText), peerAt});
+        PeerSocket socket;
+        if (end != entry->d_name && *end == '\0' && fd != dirfd(dir) &&
+            peerOf(int(fd), localPort, &socket))
+            found.push_back(socket);
     }
     closedir(dir);
     return found;
@@ -71,6 +79,13 @@ qint64 bytesReceived(int socket) {
 void cutOff(int socket) {
     ::shutdown(socket, SHUT_RDWR);
 }
+
+void cutOff(const PeerSocket& socket, int localPort) {
+    PeerSocket now;
+    if (peerOf(socket.socket, localPort, &now) && now.port == socket.port &&
+        now.address == socket.address)
+        cutOff(socket.socket);
+}
 #else
 std::vector<PeerSocket> socketsOn(int) {
     return {};
@@ -82,4 +97,5 @@ qint64 bytesReceived(int) {
     return -1;
 }
 void cutOff(int) {}
+void cutOff(const PeerSocket&, int) {}
 #endif

@@ -23,3 +23,6 @@ int connectionSocket(int localPort, const char* peerAddress, int peerPort);
 qint64 bytesReceived(int socket);
 // Shuts `socket` down both ways: the thread that reads it sees its end at once.
 void cutOff(int socket);
+// The same for a socket found by socketsOn(), only while its number still means that
+// connection (another thread may have closed it, and the number may name another file now).
+void cutOff(const PeerSocket& socket, int localPort);
