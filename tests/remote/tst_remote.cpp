@@ -76,9 +76,12 @@ std::pair<int, QByteArray> get(quint16 port, const QString& path, const QByteArr
     return {status, body};
 }
 
-// A plain TCP socket from `from` (a loopback address) to the remote's port, or -1.
-int rawSocket(quint16 port, const char* from = "127.0.0.1") {
+// A plain TCP socket from `from` (a loopback address) to the remote's port, or -1; with a
+// receive buffer of `receiveBuffer` bytes where given.
+int rawSocket(quint16 port, const char* from = "127.0.0.1", int receiveBuffer = 0) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (receiveBuffer > 0)
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in local{};
     local.sin_family = AF_INET;
     inet_pton(AF_INET, from, &local.sin_addr);
@@ -114,8 +117,8 @@ std::pair<QByteArray, bool> answerOf(int fd, int ms) {
 
 // A WebSocket from `from` that shakes hands as a page would and then says nothing, not even
 // its key; -1 when the handshake failed.
-int silentSocket(quint16 port, const char* from) {
-    const int fd = rawSocket(port, from);
+int silentSocket(quint16 port, const char* from, int receiveBuffer = 0) {
+    const int fd = rawSocket(port, from, receiveBuffer);
     if (fd < 0) return -1;
     const QByteArray host = "127.0.0.1:" + QByteArray::number(port);
     const QByteArray upgrade = "GET /ws HTTP/1.1\r\nHost: " + host +
@@ -127,12 +130,10 @@ int silentSocket(quint16 port, const char* from) {
     QByteArray answer;
     timeval wait{2, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    char buffer[1024];
-    while (!answer.contains("\r\n\r\n")) {
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        answer.append(buffer, qsizetype(n));
-    }
+    // A byte at a time, so that nothing after the answer is read.
+    char byte = 0;
+    while (!answer.endsWith("\r\n\r\n") && ::recv(fd, &byte, 1, 0) == 1)
+        answer.append(byte);
     if (!answer.startsWith("HTTP/1.1 101")) {
         ::close(fd);
         return -1;
@@ -218,6 +219,7 @@ private slots:
     void idleConnectionsPastTheLimit();
     void oneAddressCannotTakeEveryThread();
     void refusedBeforeTheReserveIsAtRisk();
+    void pageThatDoesNotReadIsDropped();
     void pipelinedRequestsUnread();
     void endlessHeaders_data();
     void endlessHeaders();
@@ -728,6 +730,36 @@ void TestRemote::refusedBeforeTheReserveIsAtRisk() {
     QTRY_VERIFY2(r.log().contains("Anfrage von 127.0.0.1 abgewiesen: zu wenige freie Dateien"),
                  qPrintable(r.log()));
     QCOMPARE(get(r.port, "/").first, 200);
+}
+
+// The server itself with a WebSocket that reads nothing after its handshake: the messages
+// queued for it stay within the budget, the next is refused and the connection is ended.
+void TestRemote::pageThatDoesNotReadIsDropped() {
+    PageServer server("<html></html>", nullptr);
+    QString error;
+    QVERIFY2(server.listen(freeTcpPort(), &error), qPrintable(error));
+    quint64 id = 0;
+    int closedWith = 0;
+    connect(&server, &PageServer::socketOpened, this,
+            [&](quint64 opened, const QString&, const QString&) { id = opened; });
+    connect(&server, &PageServer::socketClosed, this,
+            [&](quint64, int code, const QString&) { closedWith = code; });
+    const int fd = silentSocket(server.port(), "127.0.0.1", 4096);
+    QVERIFY(fd >= 0);
+    const auto done = qScopeGuard([fd] { ::close(fd); });
+    QTRY_VERIFY(id != 0);
+    const QByteArray message(8 * 1024, 'x');
+    int taken = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (server.send(id, message) && clock.elapsed() < 10000) {
+        ++taken;
+        QTest::qWait(1);
+    }
+    QVERIFY2(!server.send(id, message), qPrintable(QString("%1 messages taken").arg(taken)));
+    // What the system buffers, and the budget on top.
+    QVERIFY2(qint64(taken) * message.size() < 16 * 1024 * 1024, qPrintable(QString::number(taken)));
+    QTRY_VERIFY_WITH_TIMEOUT(closedWith != 0, 5000);
 }
 
 // 20 MB of requests one after another, none of the answers read: one is answered, then the
