@@ -24,6 +24,7 @@ int handOver(SingleInstance& running) {
                                               "aber nicht nach vorn holen."),
                     QMessageBox::Ok);
     if (shown) QTimer::singleShot(3000, &box, &QMessageBox::accept);
+    closeWindowOnSignals(&box);
     box.exec();
     return shown ? 0 : 1;
 }

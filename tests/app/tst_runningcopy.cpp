@@ -12,7 +12,10 @@
 #include <QDir>
 #include <QProcess>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // A started copy has caught the termination signals and fixed its folder once it holds the
@@ -61,6 +64,7 @@ private slots:
     void twoStartsAtOnceGiveOneWindow();
     void noFileAsTheLockEndsTheStart_data();
     void noFileAsTheLockEndsTheStart();
+    void startEndsOnSignalWhileTheRunningCopyDoesNotAnswer();
     void endsOnSignalWithSettingsThatAreNoFile_data();
     void endsOnSignalWithSettingsThatAreNoFile();
     void folderStaysWhenTheExecutableGoes();
@@ -170,6 +174,26 @@ void TestRunningCopy::noFileAsTheLockEndsTheStart() {
     QVERIFY(ended);
     QCOMPARE(program.exitCode(), 1);
     QVERIFY(!copy.exists("hufklang.INI")); // no window ran
+}
+
+// A copy that holds the lock but never answers (hung, or stopped in a debugger): the second
+// start's box waits for nobody, and the desktop's shut-down still ends it.
+void TestRunningCopy::startEndsOnSignalWhileTheRunningCopyDoesNotAnswer() {
+    ProgramCopy copy;
+    const int held = ::open(QFile::encodeName(copy.file("hufklang.lock")).constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(held >= 0);
+    QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+    QProcess program;
+    copy.start(program);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QString::fromUtf8(copy.read("hufklang.log")).contains(QString::fromUtf8("antwortet nicht")),
+        60000);
+    ::kill(pid_t(program.processId()), SIGTERM);
+    const bool ended = program.waitForFinished(30000);
+    killIfRunning(program);
+    ::close(held);
+    QVERIFY(ended);
 }
 
 void TestRunningCopy::endsOnSignalWithSettingsThatAreNoFile_data() {
