@@ -101,14 +101,22 @@ void TestEdits::editTakesEffectAtTheNextAdvance() {
     QTRY_COMPARE_WITH_TIMEOUT(notices.count(), 1, 10000);
     const int64_t until = rec.now() + Recorder::toFrames(songMs / 2);
     QTRY_VERIFY(rec.frames() > until);
-    const Recording r = rec.recording();
+    Recording r = rec.recording();
     const int64_t first = r.toneOnset(frequencies[0], from);
     QVERIFY(first >= 0);
-    // The songs follow without a pause, so the next one fills the stretch after the first.
-    const int64_t a = first + Recorder::toFrames(songMs + 60);
-    const int64_t b = first + Recorder::toFrames(songMs + songMs / 2 - 60);
-    QVERIFY2(r.level(expected, a, b) > 0.4,
-             qPrintable(QString("%1 Hz at %2").arg(expected).arg(r.level(expected, a, b))));
+    // The songs follow without a pause, so the next one fills the stretch after the first. Where
+    // it begins comes from the recording: a dropout of a busy machine's delays what follows.
+    const int64_t second = r.toneOnset(expected, first + Recorder::toFrames(songMs - 100), 0.2);
+    QVERIFY2(second >= 0 && second < first + Recorder::toFrames(songMs + 200),
+             qPrintable(QString("%1 Hz not heard after the first song").arg(expected)));
+    const int64_t a = second + Recorder::toFrames(60);
+    const int64_t b = second + Recorder::toFrames(songMs / 2 - 60);
+    QTRY_VERIFY(rec.frames() > b);
+    r = rec.recording();
+    // Its level is the median of 50 ms windows, whole periods of every song's tone, so that a
+    // dropout costs a window and not the level.
+    const double level = r.steadyLevel(expected, a, b, 50);
+    QVERIFY2(level > 0.4, qPrintable(QString("%1 Hz at %2").arg(expected).arg(level)));
     for (double other : frequencies)
         if (other != expected) QVERIFY(r.level(other, a, b) < 0.05);
     QCOMPARE(frm.SongIndex, 2);

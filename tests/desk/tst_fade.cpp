@@ -19,6 +19,14 @@ Recording recordedUntil(Recorder& rec, int extraMs) {
     return rec.recording();
 }
 
+// A tone still heard within [from, to): the median of its 20 ms windows (whole periods of every
+// tone here), as one window over the span loses more than a dropout of a busy machine: the tone
+// comes back shifted in phase and cancels part of itself. A dropout only reads low, so the
+// checks that a tone is gone keep one window.
+double heard(const Recording& r, double frequency, int64_t from, int64_t to) {
+    return r.steadyLevel(frequency, from, to, 20);
+}
+
 QByteArray fadeSetting(int fadeMs) {
     return "Ausblenden=" + QByteArray::number(fadeMs) + "\r\n";
 }
@@ -117,7 +125,7 @@ void TestFade::stopFallsOverTheSetTime() {
             continue;
         }
         // Still sounding early in the fade, and falling window by window to silence.
-        QVERIFY2(r.level(f, stopped + ms(50), stopped + ms(150)) > 0.3 * steady,
+        QVERIFY2(heard(r, f, stopped + ms(50), stopped + ms(250)) > 0.3 * steady,
                  qPrintable(levels));
         const std::vector<double> falling =
             r.levels(f, stopped + ms(100), stopped + ms(fadeMs + 100), 100);
@@ -131,7 +139,7 @@ void TestFade::stopFallsOverTheSetTime() {
             before = falling[i];
         }
         // It takes about the set time: half of it in, the sound is still there.
-        QVERIFY2(r.level(f, stopped + ms(fadeMs / 2 - 50), stopped + ms(fadeMs / 2 + 50)) >
+        QVERIFY2(heard(r, f, stopped + ms(fadeMs / 2 - 100), stopped + ms(fadeMs / 2 + 100)) >
                      0.01 * steady,
                  qPrintable(levels));
     }
@@ -157,7 +165,7 @@ void TestFade::startDuringAFadeSoundsAtOnce() {
         Recorder::toMs(onset - started) < 250,
         qPrintable(QString("Einritt began %1 ms after F2").arg(Recorder::toMs(onset - started))));
     // The faded title is still falling underneath, not cut off.
-    QVERIFY(r.level(slotFrequency(0), started, started + ms(200)) > 0.01);
+    QVERIFY(heard(r, slotFrequency(0), started, started + ms(200)) > 0.01);
 }
 
 // F1 to F4 half a second apart with a fade of ten seconds: each title replaced by the next is
@@ -212,8 +220,8 @@ void TestFade::listCommandSwitchesWithTheFade() {
     const QString levels = levelsText(r, f, pressed - ms(200), pressed + ms(fadeMs + 400));
     const double steady = r.steadyLevel(f, pressed - ms(500), pressed - ms(50));
     QVERIFY2(steady > 0.3, qPrintable(levels));
-    QVERIFY2(r.level(f, pressed + ms(50), pressed + ms(150)) > 0.3 * steady, qPrintable(levels));
-    QVERIFY2(r.level(f, pressed + ms(fadeMs / 2 - 50), pressed + ms(fadeMs / 2 + 50)) >
+    QVERIFY2(heard(r, f, pressed + ms(50), pressed + ms(250)) > 0.3 * steady, qPrintable(levels));
+    QVERIFY2(heard(r, f, pressed + ms(fadeMs / 2 - 100), pressed + ms(fadeMs / 2 + 100)) >
                  0.01 * steady,
              qPrintable(levels));
     QVERIFY2(r.level(f, pressed + ms(fadeMs + 200), pressed + ms(fadeMs + 400)) < 0.02 * steady,

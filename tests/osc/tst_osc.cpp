@@ -31,25 +31,46 @@ void settle() {
     QTest::qWait(300);
 }
 
-// What was heard over the last half second. A tone's level is the median of its 100 ms
-// windows: a dropout of a busy machine does not pass for silence, and the windows are long
-// enough to tell the slots' tones, 100 Hz apart, from one another. A tone that sounds reads
-// about 0.5, one that does not a few hundredths at most.
+// Every tone the window plays.
+const QList<double> allTones = {slotFrequency(0), slotFrequency(1),    slotFrequency(2),
+                                slotFrequency(3), backgroundFrequency, breakFrequency};
+
+// What was heard for half a second. A tone's level is the median of its 50 ms windows, which
+// hold whole periods of every tone here, so the slots' tones, 100 Hz apart, do not leak into one
+// another, and a dropout of a busy machine costs a window or two, not the level. A tone that
+// sounds reads about 0.5, one that does not a few hundredths at most.
 struct Heard {
     Recording recording;
     int64_t from = 0, to = 0;
-    double level(double frequency) const {
-        std::vector<double> levels = recording.levels(frequency, from, to, 100);
-        if (levels.empty()) return -1;
-        std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
-        return levels[levels.size() / 2];
-    }
+    double level(double frequency) const { return recording.steadyLevel(frequency, from, to, 50); }
 };
 
-Heard heardNow(Recorder& rec) {
-    const int64_t until = rec.now() + Recorder::toFrames(50);
-    if (!QTest::qWaitFor([&] { return rec.frames() > until; }, 5000)) return {};
-    return {rec.recording(), until - Recorder::toFrames(500), until};
+// The half second from where the request was heard: the last of the moments, within a second
+// of `sent`, at which a `sounding` tone began and any other ended, and not before 100 ms after
+// `sent`. A busy machine may start or stop a play late, and the recording, not the clock, says
+// when; a tone that is still there, or not yet, a second on fails the check that follows.
+Heard heardAfter(Recorder& rec, int64_t sent, const QList<double>& sounding) {
+    const auto recordedTo = [&](int64_t frame) {
+        return QTest::qWaitFor([&] { return rec.frames() > frame; }, 5000);
+    };
+    const int64_t second = Recorder::toFrames(1000), step = Recorder::toFrames(10);
+    if (!recordedTo(sent + second)) return {};
+    const Recording r = rec.recording();
+    int64_t from = sent + Recorder::toFrames(100);
+    for (double frequency : allTones) {
+        if (sounding.contains(frequency)) {
+            const int64_t onset = r.toneOnset(frequency, sent, 0.2);
+            if (onset >= 0 && onset < sent + second) from = std::max(from, onset + step);
+            continue;
+        }
+        const std::vector<double> windows = r.levels(frequency, sent, sent + second, 10);
+        const auto loud = std::find_if(windows.rbegin(), windows.rend(),
+                                       [](double level) { return level >= 0.2; });
+        if (loud != windows.rbegin()) from = std::max(from, sent + step * (windows.rend() - loud));
+    }
+    const int64_t to = from + Recorder::toFrames(500);
+    if (!recordedTo(to)) return {};
+    return {rec.recording(), from, to};
 }
 
 bool canBind(const QHostAddress& address, quint16 port) {
@@ -139,6 +160,7 @@ void TestOsc::addressPlaysOrStops() {
     bringTo(frm, before);
     settle();
     OscSurface surface;
+    int64_t sent = 0;
     if (before == Before::ErrorBox) {
         // Sent and carried out while the box waits for its OK.
         if (path == "/hufklang/stop") {
@@ -147,6 +169,7 @@ void TestOsc::addressPlaysOrStops() {
         }
         QString whileOpen;
         answerNextModal([&](QWidget* box) {
+            sent = rec.now();
             surface.send(o.port, path, arguments);
             settle();
             whileOpen = single >= 0 ? playingDeviation(frm, o.w.folder, single)
@@ -156,6 +179,7 @@ void TestOsc::addressPlaysOrStops() {
         Application::ShowException(Exception("Die Datei kann nicht geöffnet werden"));
         QVERIFY2(whileOpen.isEmpty(), qPrintable("while the box was open: " + whileOpen));
     } else {
+        sent = rec.now();
         surface.send(o.port, path, arguments);
         settle();
     }
@@ -164,9 +188,11 @@ void TestOsc::addressPlaysOrStops() {
         single < 0 ? idleDeviation(frm, o.w.folder) : playingDeviation(frm, o.w.folder, single);
     QVERIFY2(singles.isEmpty(), qPrintable(singles));
     VERIFY_STATE(frm, music);
-    // Heard from the moment the request was taken, for half a second.
-    QTest::qWait(250);
-    const Heard heard = heardNow(rec);
+    QList<double> sounding;
+    if (single >= 0) sounding << slotFrequency(single);
+    if (music == Player::Background) sounding << backgroundFrequency;
+    if (music == Player::Break) sounding << breakFrequency;
+    const Heard heard = heardAfter(rec, sent, sounding);
     for (int i = 0; i < 4; ++i) {
         const double level = heard.level(slotFrequency(i));
         const QString text = QString("slot %1 at %2").arg(i + 1).arg(level);

@@ -164,14 +164,16 @@ QByteArray playLogOfToday(const ProgramFolder& folder) {
     return folder.read(playLogFileName(QDate::currentDate()));
 }
 
-// Which song and second sound in [from, from + 200 ms): the loudest of all steps.
+// Which song and second sound in [from, from + 200 ms): the loudest of all steps, each by the
+// median of its 50 ms windows (whole periods of every step, 60 Hz apart), so that a dropout of a
+// busy machine, after which the tone comes back shifted in phase, costs a window, not the step.
 std::pair<int, int> heardStep(const Recording& r, int64_t from) {
     std::pair<int, int> best{-1, -1};
     double level = 0.02;
     for (int song = 0; song < 5; ++song)
         for (int second = 0; second < secondsPerSong; ++second) {
             const double l =
-                r.level(frequencyOf(song, second), from, from + Recorder::toFrames(200));
+                r.steadyLevel(frequencyOf(song, second), from, from + Recorder::toFrames(200), 50);
             if (l > level) {
                 level = l;
                 best = {song, second};
