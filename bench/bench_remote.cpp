@@ -14,6 +14,7 @@
 #include "remote/remotekeys.h"
 #include "support/audio_fixtures.h"
 #include "support/chromium.h"
+#include "support/loopbacksocket.h"
 #include "support/remotepage.h"
 #include "support/testenv.h"
 
@@ -49,20 +50,7 @@ void runFor(int ms) {
 // A plain TCP socket to the remote from 127.0.0.`from`, each its own address as phones are;
 // -1 when it cannot connect.
 int connectFrom(quint16 port, int from) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK - 1 + quint32(from));
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return loopbackSocket(port, QByteArray("127.0.0." + QByteArray::number(from)).constData());
 }
 
 // The text of the program's first message (its challenge), unmasked as servers send; empty

@@ -205,14 +205,16 @@ struct PageServer::Impl {
             // that only decides which of one address's own connections go.
             std::sort(open.begin(), open.end(),
                       [](const PeerSocket* a, const PeerSocket* b) { return a->port < b->port; });
-            for (std::size_t i = RemoteLimits::perAddress; i < open.size(); ++i) {
-                cutOff(*open[i], port);
-                cutSockets.emplace_back(open[i]->socket, open[i]->port);
-            }
+            // Told before the cut: each connection cut off then logs its own end, and the
+            // log's limit must not swallow the reason behind them.
             refuse(QString::fromLatin1(address),
                    QString::fromUtf8("mehr als %1 Verbindungen von dieser Adresse (%2)")
                        .arg(RemoteLimits::perAddress)
                        .arg(open.size()));
+            for (std::size_t i = RemoteLimits::perAddress; i < open.size(); ++i) {
+                cutOff(*open[i], port);
+                cutSockets.emplace_back(open[i]->socket, open[i]->port);
+            }
         }
     }
 

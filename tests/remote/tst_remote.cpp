@@ -13,6 +13,7 @@
 #include "remote/remotecontrol.h"
 #include "remote/remotekeys.h"
 #include "remote/remotelimits.h"
+#include "support/loopbacksocket.h"
 #include "support/notices.h"
 #include "support/recorder.h"
 #include "support/remotepage.h"
@@ -76,27 +77,6 @@ std::pair<int, QByteArray> get(quint16 port, const QString& path, const QByteArr
     return {status, body};
 }
 
-// A plain TCP socket from `from` (a loopback address) to the remote's port, or -1; with a
-// receive buffer of `receiveBuffer` bytes where given.
-int rawSocket(quint16 port, const char* from = "127.0.0.1", int receiveBuffer = 0) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (receiveBuffer > 0)
-        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    inet_pton(AF_INET, from, &local.sin_addr);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // What the server answers on `fd` within `ms`, until it closes: the bytes, and whether it
 // closed (end of stream or reset).
 std::pair<QByteArray, bool> answerOf(int fd, int ms) {
@@ -118,7 +98,7 @@ std::pair<QByteArray, bool> answerOf(int fd, int ms) {
 // A WebSocket from `from` that shakes hands as a page would and then says nothing, not even
 // its key; -1 when the handshake failed.
 int silentSocket(quint16 port, const char* from, int receiveBuffer = 0) {
-    const int fd = rawSocket(port, from, receiveBuffer);
+    const int fd = loopbackSocket(port, from, receiveBuffer);
     if (fd < 0) return -1;
     const QByteArray host = "127.0.0.1:" + QByteArray::number(port);
     const QByteArray upgrade = "GET /ws HTTP/1.1\r\nHost: " + host +
@@ -766,7 +746,7 @@ void TestRemote::pageThatDoesNotReadIsDropped() {
 // connection is closed and the rest is never read.
 void TestRemote::pipelinedRequestsUnread() {
     RemoteWindow r;
-    const int fd = rawSocket(r.port);
+    const int fd = loopbackSocket(r.port);
     QVERIFY(fd >= 0);
     const auto done = qScopeGuard([fd] { ::close(fd); });
     const QByteArray request =
@@ -813,7 +793,7 @@ void TestRemote::endlessHeaders() {
     QFETCH(QString, logged);
     RemoteWindow r;
     const bool message = header == Header::EndlessMessage;
-    const int fd = message ? silentSocket(r.port, "127.0.0.1") : rawSocket(r.port);
+    const int fd = message ? silentSocket(r.port, "127.0.0.1") : loopbackSocket(r.port);
     QVERIFY(fd >= 0);
     const auto done = qScopeGuard([fd] { ::close(fd); });
     // A text frame of 1.5 GB, masked with zeros; or a request with a header begun.
