@@ -3,6 +3,7 @@
 // for the same file in the same run; then the dropouts of fanfares played with every core busy.
 #include "app/musik.h"
 #include "audio/mediaplayer.h"
+#include "corestalls.h"
 #include "measure.h"
 #include "recording.h"
 #include "support/audio_fixtures.h"
@@ -40,8 +41,10 @@ std::vector<double> latencies(Recorder& rec, const std::function<void()>& start,
 // the silences of more than 1 ms within each, at the monitor, and how many fanfares were heard.
 struct Dropouts {
     int gaps = 0;
+    int gapsAtStalls = 0; // of them, those that end as a core comes back from a stall
     int heard = 0;
     double longestMs = 0;
+    CoreStalls::Figures stalls; // the machine's share of the gaps: cores it did not get
 };
 
 Dropouts loadedDropouts(Recorder& rec, TfrmMusik& frm) {
@@ -52,20 +55,29 @@ Dropouts loadedDropouts(Recorder& rec, TfrmMusik& frm) {
     spec.durationMs = fanfareMs;
     frm.SiegerFileName = toneFile(spec).path;
     Dropouts result;
+    std::vector<int64_t> gapEndsNs;
     const BusyLoops busy;
+    CoreStalls stalls;
     for (int i = 0; i < fanfares; ++i) {
         const int64_t before = rec.now();
         QTest::mouseClick(frm.btnPlaySieger, Qt::LeftButton);
         const int64_t until = before + Recorder::toFrames(fanfareMs + 500);
         if (!QTest::qWaitFor([&] { return rec.frames() > until; }, fanfareMs + 10000)) break;
         const Recording r = rec.recording();
+        const int64_t nowNs = CoreStalls::steadyNs();
+        const int64_t nowFrame = rec.now();
         if (r.onset(before) < 0) continue;
         ++result.heard;
         for (const Recording::Gap& g : r.gaps(before, until, 1.0)) {
             ++result.gaps;
+            gapEndsNs.push_back(nowNs - int64_t(Recorder::toMs(nowFrame - g.end) * 1e6));
             result.longestMs = std::max(result.longestMs, g.ms());
         }
     }
+    result.stalls = stalls.stop();
+    // The recording's clock is good to a few milliseconds.
+    for (int64_t end : gapEndsNs)
+        if (result.stalls.stalledNear(end, 15)) ++result.gapsAtStalls;
     return result;
 }
 } // namespace
@@ -117,5 +129,12 @@ int main(int argc, char** argv) {
         "RESULT singles_dropouts_loaded %d gaps longer than 1 ms in 30 s of fanfares (five of "
         "6 s) with a busy loop on every core, the longest %.2f ms (goal 0)\n",
         loaded.gaps, loaded.longestMs);
+    std::printf("RESULT singles_loaded_core_stalls %zu times a core ran nothing for 30 ms or more "
+                "during the same 30 s, the longest %.0f ms; %.0f ms withheld by the hypervisor "
+                "in all (0 on a machine of its own)\n",
+                loaded.stalls.stalls.size(), loaded.stalls.longestMs(), loaded.stalls.stolenMs);
+    std::printf("RESULT singles_dropouts_loaded_at_stalls %d of the %d gaps end within 15 ms of a "
+                "core's return from such a stall (the sound server's threads on it stalled too)\n",
+                loaded.gapsAtStalls, loaded.gaps);
     return 0;
 }
