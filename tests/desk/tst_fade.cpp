@@ -127,16 +127,17 @@ void TestFade::stopFallsOverTheSetTime() {
         // Still sounding early in the fade, and falling window by window to silence.
         QVERIFY2(heard(r, f, stopped + ms(50), stopped + ms(250)) > 0.3 * steady,
                  qPrintable(levels));
-        const std::vector<double> falling =
-            r.levels(f, stopped + ms(100), stopped + ms(fadeMs + 100), 100);
-        // A window with a dropout of the sound server's on a busy machine reads low: it is
-        // left out, and the fade judged by the windows around it.
+        // Each 100 ms by its heard level, so that a jump in phase where the server skipped
+        // costs one short window. A silent dropout of the server's reads low, and the sound after
+        // it resumes at the level before it: a window that has one within 100 ms of it (so that
+        // silence at its edge counts too) is neither judged nor judged by.
         double before = -1;
-        for (size_t i = 0; i < falling.size(); ++i) {
-            const int64_t window = stopped + ms(100 + 100 * int(i));
-            if (!r.gaps(window, window + ms(100), 1.0, 0.002).empty()) continue;
-            if (before >= 0) QVERIFY2(falling[i] <= before * 1.05 + 0.005, qPrintable(levels));
-            before = falling[i];
+        for (int64_t window = stopped + ms(100); window + ms(100) <= stopped + ms(fadeMs + 100);
+             window += ms(100)) {
+            if (!r.gaps(window - ms(100), window + ms(200), 1.0, 0.002).empty()) continue;
+            const double level = heard(r, f, window, window + ms(100));
+            if (before >= 0) QVERIFY2(level <= before * 1.05 + 0.005, qPrintable(levels));
+            before = level;
         }
         // It takes about the set time: half of it in, the sound is still there.
         QVERIFY2(heard(r, f, stopped + ms(fadeMs / 2 - 100), stopped + ms(fadeMs / 2 + 100)) >
