@@ -4,6 +4,7 @@
 #include "app/musik.h"
 #include "audio/mediaplayer.h"
 #include "bigsong.h"
+#include "corestalls.h"
 #include "measure.h"
 #include "recording.h"
 #include "support/audio_fixtures.h"
@@ -23,12 +24,14 @@ constexpr qint64 songBytes = 5 * 1024 * 1024;
 // 20 windows, each opened and its list started at once by a double-click on its first song:
 // the silences of more than 1 ms in the first 2 s after the first sample; -1 when a start was
 // not heard.
-int listStartDropouts(Recorder& rec, double* longestMs) {
+int listStartDropouts(Recorder& rec, double* longestMs, int* atStalls) {
     ToneSpec spec;
     spec.frequency = 550;
     spec.durationMs = 3000;
     const QString song = toneFile(spec).path;
     int dropouts = 0;
+    std::vector<int64_t> gapEndsNs;
+    CoreStalls stalls;
     for (int i = 0; i < 20; ++i) {
         ProgramFolder folder;
         TfrmMusik frm;
@@ -46,9 +49,11 @@ int listStartDropouts(Recorder& rec, double* longestMs) {
         if (onset < 0) return -1;
         for (const Recording::Gap& g : r.gaps(onset, onset + Recorder::toFrames(2000), 1.0)) {
             ++dropouts;
+            gapEndsNs.push_back(frameSteadyNs(rec, g.end));
             *longestMs = std::max(*longestMs, g.ms());
         }
     }
+    *atStalls = stalls.stop().nearStallEnds(gapEndsNs);
     return dropouts;
 }
 } // namespace
@@ -111,7 +116,8 @@ int main(int argc, char** argv) {
                 *std::max_element(gaps.begin(), gaps.end()), advances);
 
     double longest = 0;
-    const int dropouts = listStartDropouts(rec, &longest);
+    int atStalls = 0;
+    const int dropouts = listStartDropouts(rec, &longest, &atStalls);
     if (dropouts < 0) {
         std::fprintf(stderr, "a list start was not heard\n");
         return 1;
@@ -119,5 +125,8 @@ int main(int argc, char** argv) {
     std::printf("RESULT list_start_dropouts %d gaps longer than 1 ms in the first 2 s of 20 list "
                 "starts, each right after its window opens, the longest %.2f ms (goal 0)\n",
                 dropouts, longest);
+    std::printf("RESULT list_start_dropouts_at_stalls %d of the %d gaps end within 15 ms of a "
+                "core's return from 30 ms or more in which it ran nothing (the machine's)\n",
+                atStalls, dropouts);
     return 0;
 }

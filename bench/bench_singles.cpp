@@ -64,20 +64,16 @@ Dropouts loadedDropouts(Recorder& rec, TfrmMusik& frm) {
         const int64_t until = before + Recorder::toFrames(fanfareMs + 500);
         if (!QTest::qWaitFor([&] { return rec.frames() > until; }, fanfareMs + 10000)) break;
         const Recording r = rec.recording();
-        const int64_t nowNs = CoreStalls::steadyNs();
-        const int64_t nowFrame = rec.now();
         if (r.onset(before) < 0) continue;
         ++result.heard;
         for (const Recording::Gap& g : r.gaps(before, until, 1.0)) {
             ++result.gaps;
-            gapEndsNs.push_back(nowNs - int64_t(Recorder::toMs(nowFrame - g.end) * 1e6));
+            gapEndsNs.push_back(frameSteadyNs(rec, g.end));
             result.longestMs = std::max(result.longestMs, g.ms());
         }
     }
     result.stalls = stalls.stop();
-    // The recording's clock is good to a few milliseconds.
-    for (int64_t end : gapEndsNs)
-        if (result.stalls.stalledNear(end, 15)) ++result.gapsAtStalls;
+    result.gapsAtStalls = result.stalls.nearStallEnds(gapEndsNs);
     return result;
 }
 } // namespace

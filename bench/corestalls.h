@@ -38,11 +38,14 @@ public:
                 longest = std::max(longest, s.ms);
             return longest;
         }
-        // Whether a core came back from a stall within `slackMs` of `ns` (steady clock).
-        bool stalledNear(int64_t ns, double slackMs) const {
-            return std::any_of(stalls.begin(), stalls.end(), [&](const Stall& s) {
-                return std::abs(double(s.endNs - ns)) <= slackMs * 1e6;
-            });
+        // How many of `moments` (steady clock, ns) lie within 15 ms of a core's return from
+        // a stall: the recording's clock is good to a few milliseconds.
+        int nearStallEnds(const std::vector<int64_t>& moments) const {
+            return int(std::count_if(moments.begin(), moments.end(), [&](int64_t ns) {
+                return std::any_of(stalls.begin(), stalls.end(), [&](const Stall& s) {
+                    return std::abs(double(s.endNs - ns)) <= 15e6;
+                });
+            }));
         }
     };
 
