@@ -40,10 +40,6 @@ int64_t steadyNs() {
     using namespace std::chrono;
     return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
 }
-
-QString tr(const char* text) {
-    return QString::fromUtf8(text);
-}
 } // namespace
 
 bool Wakeup::waitFor(int64_t ms) {
@@ -160,8 +156,9 @@ void AudioOutput::adaptPeriod() {
             grownPeriod = grown;
             periodChanged = true;
             qCInfo(lcAudio).noquote()
-                << tr("Der Audio-Callback kam zu spät für den Soundserver: die Ausgabe "
-                      "öffnet künftig mit %1 Frames je Periode")
+                << QString::fromUtf8(
+                       "Der Audio-Callback kam zu spät für den Soundserver: die Ausgabe "
+                       "öffnet künftig mit %1 Frames je Periode")
                        .arg(grown);
         }
     } else if (grownPeriod != 0 &&
@@ -169,8 +166,9 @@ void AudioOutput::adaptPeriod() {
         grownPeriod = 0;
         periodChanged = true;
         qCInfo(lcAudio).noquote()
-            << tr("Der Audio-Callback kommt wieder rechtzeitig: die Ausgabe öffnet wieder mit "
-                  "%1 Frames je Periode")
+            << QString::fromUtf8(
+                   "Der Audio-Callback kommt wieder rechtzeitig: die Ausgabe öffnet wieder mit "
+                   "%1 Frames je Periode")
                    .arg(wantedNow);
     }
 }
@@ -359,9 +357,9 @@ void AudioOutput::arrive(std::vector<std::shared_ptr<Voice>> arrived) {
                error.isEmpty()) {
         }
         if (!error.isEmpty() && v->claimEnd())
-            listener.ended(
-                v, PlayError::undecodable,
-                tr("Die Datei %1 kann nicht gespielt werden: %2").arg(v->info.source, error));
+            listener.ended(v, PlayError::undecodable,
+                           QString::fromUtf8("Die Datei %1 kann nicht gespielt werden: %2")
+                               .arg(v->info.source, error));
         error.clear();
         voices.push_back(std::move(v));
     }
@@ -392,7 +390,7 @@ void AudioOutput::decodeAll() {
             qCWarning(lcAudio).noquote() << "Dekodierfehler in" << next->info.source << error;
             if (owner->claimEnd())
                 listener.ended(owner, PlayError::undecodable,
-                               tr("Die Datei %1 kann nicht gespielt werden: %2")
+                               QString::fromUtf8("Die Datei %1 kann nicht gespielt werden: %2")
                                    .arg(owner->info.source, error));
             error.clear();
         }
@@ -405,7 +403,7 @@ void AudioOutput::reportStarved() {
     for (auto& v : voices)
         if (const int64_t frames = v->takeStarved())
             qCWarning(lcAudio).noquote()
-                << tr("Aussetzer von %1 ms in %2: die Dekodierung kam nicht nach")
+                << QString::fromUtf8("Aussetzer von %1 ms in %2: die Dekodierung kam nicht nach")
                        .arg(frames * 1000 / rate)
                        .arg(v->info.source);
 }

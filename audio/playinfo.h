@@ -12,7 +12,7 @@ struct PlayInfo {
     bool failed = false; // at its end: it failed (undecodable data, output lost)
 };
 
-// Error() after a play that failed, in the range the original device used.
+// Error() after a play that failed: the multimedia error codes the handlers test for.
 namespace PlayError {
 constexpr int outputLost = 262; // the sound output went away
 constexpr int undecodable = 278;

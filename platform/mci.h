@@ -1,5 +1,5 @@
-// The volume command, in the shape of the Windows multimedia call the handlers were written
-// against: a device id, a command, flags and a parameter block.
+// The volume command as one call over the table of open players: a device id, a command,
+// flags and a parameter block, so a closed or unknown player is refused in one place.
 #pragma once
 
 #include <cstdint>

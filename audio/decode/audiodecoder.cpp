@@ -13,10 +13,6 @@
 #include <sys/stat.h>
 
 namespace {
-QString tr(const char* text) {
-    return QString::fromUtf8(text);
-}
-
 enum class Library { Mpg123, Sndfile, Ffmpeg };
 
 // Size of an ID3v2 tag at the start of `head`, 0 when there is none.
@@ -72,7 +68,7 @@ std::unique_ptr<AudioDecoder> AudioDecoder::open(const QString& path, QString& c
                                                  LengthMode mode) {
     struct stat st {};
     if (path.isEmpty())
-        cause = tr("kein Dateiname angegeben");
+        cause = QString::fromUtf8("kein Dateiname angegeben");
     else if (stat(pathBytes(path).constData(), &st) != 0)
         cause = errorText(errno);
     else if (S_ISDIR(st.st_mode))
@@ -83,7 +79,7 @@ std::unique_ptr<AudioDecoder> AudioDecoder::open(const QString& path, QString& c
 
     QFile file;
     if (!openForReading(file, path)) {
-        cause = tr("Datei kann nicht gelesen werden (%1)").arg(errorText(errno));
+        cause = QString::fromUtf8("Datei kann nicht gelesen werden (%1)").arg(errorText(errno));
         return nullptr;
     }
     const QByteArray head = headOf(file);
