@@ -2,8 +2,8 @@
 // handlers are defined in the folder of their subsystem.
 #pragma once
 
-#include "app/options.h"
 #include "platform/controls.h"
+#include "vocabulary/options.h"
 
 #include <QAction>
 #include <QCheckBox>

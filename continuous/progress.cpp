@@ -1,9 +1,9 @@
 // The continuous player's progress display, refreshed by Timer2, and its volume slider.
 #include "continuous/lists.h"
 
-#include "app/timetext.h"
 #include "audio/mediaplayer.h"
 #include "platform/mci.h"
+#include "vocabulary/timetext.h"
 
 void TfrmMusik::Timer2Timer(QObject*) {
     // A closed player has nothing to show; its zeros would only blank a stopped display.

@@ -2,7 +2,7 @@
 // the senders allowed from there.
 #pragma once
 
-#include "app/options.h"
+#include "vocabulary/options.h"
 
 #include <QGroupBox>
 

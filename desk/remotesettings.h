@@ -2,7 +2,7 @@
 // role its address with the QR code a phone reads; "Neu koppeln" makes new keys at once.
 #pragma once
 
-#include "app/options.h"
+#include "vocabulary/options.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 // it is taken, written to the settings file on OK. The keys have a page of their own.
 #pragma once
 
-#include "app/options.h"
+#include "vocabulary/options.h"
 
 #include <QDialog>
 #include <optional>

@@ -1,8 +1,8 @@
 // Fuzzes the settings-file reader: any bytes must read without a crash, a value written must
 // read back unchanged from the written file, and no value written can add a line of its own.
-#include "app/options.h"
 #include "platform/exception.h"
 #include "platform/profilefile.h"
+#include "vocabulary/options.h"
 
 #include <cstddef>
 #include <cstdint>

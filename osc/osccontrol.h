@@ -4,8 +4,8 @@
 // the command layer, the view and the options, never the window.
 #pragma once
 
-#include "app/options.h"
 #include "osc/oscinbox.h"
+#include "vocabulary/options.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -2,8 +2,8 @@
 // only looks at what liblo has checked: the address and the typed arguments.
 #include "osc/oscmessages.h"
 
-#include "app/timetext.h"
 #include "commands/showview.h"
+#include "vocabulary/timetext.h"
 
 #include <lo/lo.h>
 

@@ -2,11 +2,11 @@
 #include "playlists/listtexts.h"
 
 #include "app/musik.h"
-#include "app/timetext.h"
 #include "audio/decode/audiodecoder.h"
 #include "audio/tags.h"
 #include "platform/files.h"
 #include "platform/pathbytes.h"
+#include "vocabulary/timetext.h"
 
 #include <QFileInfo>
 #include <QTimer>

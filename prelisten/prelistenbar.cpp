@@ -1,7 +1,7 @@
 #include "prelisten/prelistenbar.h"
 
-#include "app/timetext.h"
 #include "platform/pathbytes.h"
+#include "vocabulary/timetext.h"
 
 #include <QLabel>
 #include <QMouseEvent>

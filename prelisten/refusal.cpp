@@ -1,7 +1,7 @@
 #include "prelisten/refusal.h"
 
-#include "app/options.h"
 #include "audio/outputdevices.h"
+#include "vocabulary/options.h"
 
 #include <algorithm>
 

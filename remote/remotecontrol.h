@@ -4,8 +4,8 @@
 // view and the options, never the window. Nothing listens while the remote is off.
 #pragma once
 
-#include "app/options.h"
 #include "remote/remotemessages.h"
+#include "vocabulary/options.h"
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>

@@ -1,7 +1,7 @@
 // Making keys and finding the address for the pairing code.
 #include "remote/remotekeys.h"
 
-#include "app/options.h"
+#include "vocabulary/options.h"
 
 #include <QHostAddress>
 #include <QMessageAuthenticationCode>

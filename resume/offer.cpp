@@ -2,8 +2,8 @@
 // row of the same path), and the song after it when a "Weiter" was followed by a crash.
 #include "resume/offer.h"
 
-#include "app/timetext.h"
 #include "continuous/lists.h"
+#include "vocabulary/timetext.h"
 
 #include <algorithm>
 

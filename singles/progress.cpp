@@ -1,10 +1,10 @@
 // A playing single title's progress and remaining time, its end, and its volume.
-#include "app/timetext.h"
 #include "audio/mediaplayer.h"
 #include "platform/application.h"
 #include "platform/mci.h"
 #include "platform/notice.h"
 #include "singles/slots.h"
+#include "vocabulary/timetext.h"
 
 void TfrmMusik::Timer1Timer(QObject*) {
     // One reading serves bars and text, so the two never disagree by a tick.

@@ -1,6 +1,6 @@
 // The remaining-time text: whole minutes, two-digit seconds, each value cut before subtracting.
-#include "app/timetext.h"
 #include "support/testenv.h"
+#include "vocabulary/timetext.h"
 
 class TestTimeText : public QObject {
     Q_OBJECT

@@ -1,12 +1,12 @@
 // The four single-title slots driven through the window: choosing a file, Play, Stop, the
 // restart by double-click, a start without a file or with one that is gone, an open failure,
 // and a title's own end.
-#include "app/timetext.h"
 #include "platform/exception.h"
 #include "platform/log.h"
 #include "slotview.h"
 #include "support/audio_fixtures.h"
 #include "support/notices.h"
+#include "vocabulary/timetext.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

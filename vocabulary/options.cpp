@@ -1,5 +1,5 @@
 // Reading and writing the settings beyond the player's own eight.
-#include "app/options.h"
+#include "vocabulary/options.h"
 
 #include "platform/log.h"
 #include "platform/profilefile.h"

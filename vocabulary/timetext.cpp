@@ -1,5 +1,5 @@
 // The time texts.
-#include "app/timetext.h"
+#include "vocabulary/timetext.h"
 
 QString clockText(int seconds) {
     return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
