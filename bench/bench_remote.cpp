@@ -79,12 +79,7 @@ QByteArray challengeOf(int fd, QByteArray data) {
 void badPage(quint16 port, int from, int count) {
     const int fd = connectFrom(port, from);
     if (fd < 0) return;
-    const QByteArray host = "127.0.0.1:" + QByteArray::number(port);
-    const QByteArray upgrade = "GET /ws HTTP/1.1\r\nHost: " + host +
-                               "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-                               "Sec-WebSocket-Version: 13\r\nOrigin: http://" +
-                               host + "\r\n\r\n";
+    const QByteArray upgrade = webSocketUpgrade(port);
     ::send(fd, upgrade.constData(), size_t(upgrade.size()), MSG_NOSIGNAL);
     QByteArray answer;
     char buffer[1024];

@@ -100,12 +100,7 @@ std::pair<QByteArray, bool> answerOf(int fd, int ms) {
 int silentSocket(quint16 port, const char* from, int receiveBuffer = 0) {
     const int fd = loopbackSocket(port, from, receiveBuffer);
     if (fd < 0) return -1;
-    const QByteArray host = "127.0.0.1:" + QByteArray::number(port);
-    const QByteArray upgrade = "GET /ws HTTP/1.1\r\nHost: " + host +
-                               "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-                               "Sec-WebSocket-Version: 13\r\nOrigin: http://" +
-                               host + "\r\n\r\n";
+    const QByteArray upgrade = webSocketUpgrade(port);
     ::send(fd, upgrade.constData(), size_t(upgrade.size()), MSG_NOSIGNAL);
     QByteArray answer;
     timeval wait{2, 0};

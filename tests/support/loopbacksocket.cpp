@@ -24,3 +24,12 @@ int loopbackSocket(quint16 port, const char* from, int receiveBuffer) {
     }
     return fd;
 }
+
+QByteArray webSocketUpgrade(quint16 port) {
+    const QByteArray host = "127.0.0.1:" + QByteArray::number(port);
+    return "GET /ws HTTP/1.1\r\nHost: " + host +
+           "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+           "Sec-WebSocket-Version: 13\r\nOrigin: http://" +
+           host + "\r\n\r\n";
+}
