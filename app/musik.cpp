@@ -27,7 +27,12 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 
-TfrmMusik::TfrmMusik(QWidget* parent) : QWidget(parent) {
+MediaPlayer* TfrmMusik::devicePlayer(QObject* parent) {
+    return new MediaPlayer(parent);
+}
+
+TfrmMusik::TfrmMusik(QWidget* parent, PlayerFactory playerFactory)
+    : QWidget(parent), makePlayer(std::move(playerFactory)) {
     buildDesign();
     bindEvents();
     readSettings();

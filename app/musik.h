@@ -14,6 +14,7 @@
 #include <QSlider>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 
 class MediaPlayer;
 class PlayLog;
@@ -31,7 +32,12 @@ class DesignScale;
 class TfrmMusik : public QWidget {
     Q_OBJECT
 public:
-    explicit TfrmMusik(QWidget* parent = nullptr);
+    // Makes MediaPlayer1 and MediaPlayer2, each a child of the window; tests give players on a
+    // clock of their own, so that the window runs without a device and without waiting.
+    using PlayerFactory = std::function<MediaPlayer*(QObject* parent)>;
+    static MediaPlayer* devicePlayer(QObject* parent);
+
+    explicit TfrmMusik(QWidget* parent = nullptr, PlayerFactory makePlayer = devicePlayer);
     ~TfrmMusik() override;
 
     // The window's size in its design; a larger window shows the design scaled to fit.
@@ -243,6 +249,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    PlayerFactory makePlayer;
     void buildDesign();
     void bindEvents();
     void readSettings();
