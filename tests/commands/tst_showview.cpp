@@ -12,6 +12,7 @@
 #include "platform/pathbytes.h"
 #include "playlists/listfile.h"
 #include "playlists/listtexts.h"
+#include "support/offlinewindow.h"
 #include "support/tagged_fixtures.h"
 
 #include <QSignalSpy>
@@ -61,7 +62,7 @@ void TestShowView::slotStartEndAndStop_data() {
 void TestShowView::slotStartEndAndStop() {
     QFETCH(QString, ending);
     ProgramFolder folder;
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.EinrittFileName = tone(660, 1200).path;
     frm.SiegerFileName = tone(880, 3000).path;
     frm.FormActivate(&frm);
@@ -82,7 +83,7 @@ void TestShowView::slotStartEndAndStop() {
 
     if (ending == "stop") clickButton(frm.btnStopEinritt);
     if (ending == "other") frm.edtSieferfanfareDblClick(frm.edtSieferfanfare);
-    QTRY_VERIFY_WITH_TIMEOUT(!view.current().singles[1].sounding, 5000);
+    QVERIFY(frm.advanceUntil([&] { return !view.current().singles[1].sounding; }, 5000));
     if (ending == "other") {
         QTRY_VERIFY(view.current().singles[2].sounding);
         return;
@@ -95,7 +96,7 @@ void TestShowView::slotStartEndAndStop() {
 
 void TestShowView::fileAndVolumesFollowTheWindow() {
     ProgramFolder folder;
-    TfrmMusik frm;
+    OfflineWindow frm;
     ShowView& view = *frm.showView;
     QSignalSpy changed(&view, &ShowView::changed);
     const QString chosen = tone(660, 500).path;
@@ -113,7 +114,7 @@ void TestShowView::fileAndVolumesFollowTheWindow() {
 
 void TestShowView::listAdvancesAndStartsAgain() {
     ProgramFolder folder;
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.show();
     const QStringList songs = {tone(440, 1000).path, tone(550, 1000).path, tone(660, 1000).path};
     frm.ListBox1->setEntries(songs);
@@ -128,7 +129,7 @@ void TestShowView::listAdvancesAndStartsAgain() {
     });
 
     clickButton(frm.btnMediaPlayer2Start);
-    QTRY_VERIFY_WITH_TIMEOUT(seen.size() >= 3, 10000);
+    QVERIFY(frm.advanceUntil([&] { return seen.size() >= 3; }, 10000));
     // Each change told once, and never a stopped moment between two songs.
     for (int i = 0; i < 3; ++i) {
         const int next = (i + 1) % 3;
@@ -154,7 +155,7 @@ void TestShowView::listAdvancesAndStartsAgain() {
 
 void TestShowView::markStaysWithTheSoundingSong() {
     ProgramFolder folder;
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.show();
     const QStringList songs = {tone(440, 4000).path, tone(550, 4000).path, tone(660, 4000).path};
     frm.ListBox2->setEntries(songs);
@@ -171,7 +172,7 @@ void TestShowView::markStaysWithTheSoundingSong() {
     QSignalSpy changed(&view, &ShowView::changed);
     clickItem(frm.ListBox2, 2);
     QCOMPARE(frm.ListBox2->selectedIndex(), 2);
-    QTest::qWait(50);
+    frm.advanceMs(50);
     QCOMPARE(frm.ListBox2->soundingIndex(), 1);
     QCOMPARE(changed.count(), 0);
 
@@ -207,7 +208,7 @@ void TestShowView::nextSongPassesOverGoneFiles() {
     QFETCH(bool, startsAgain);
 
     ProgramFolder folder;
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.show();
     QStringList entries;
     for (int i = 0; i < layout.size(); ++i)
@@ -230,7 +231,7 @@ void TestShowView::nextSongPassesOverGoneFiles() {
 // the line once it is marked.
 void TestShowView::nextSongFollowsMarksThatComeLater() {
     ProgramFolder folder;
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.show();
     const QStringList songs = {tone(440, 8000).path, tone(550, 8000).path};
     frm.ListBox1->setEntries(songs);
@@ -277,7 +278,7 @@ void TestShowView::titlesShowWhileFilesKeepPaths() {
     const QString untagged = folder.file("trab.mp3");
     makeTaggedTone(tagged, 440, 3000, {"Galopp", "Reiterstaffel", ""});
     makeTaggedTone(untagged, 550, 1000, {});
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.show();
     ListBox* list = frm.ListBox1;
     list->setEntries({tagged, untagged});

@@ -5,6 +5,7 @@
 #include "helpers.h"
 #include "platform/log.h"
 #include "support/notices.h"
+#include "support/offlinewindow.h"
 
 #include <QSignalSpy>
 
@@ -125,7 +126,7 @@ void TestStates::eachEventFromEachState() {
 
     static const Lists songs;
     ProgramFolder folder;
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.show();
     songs.fill(frm);
     const int startAt = event == Event::SongEnded ? 2 : 0;
@@ -162,7 +163,7 @@ void TestStates::eachEventFromEachState() {
             frm.MediaPlayer2->Open();
             frm.MediaPlayer2->Play();
         }
-        QTRY_COMPARE_WITH_TIMEOUT(notices.count(), 1, 10000);
+        QVERIFY(frm.advanceUntil([&] { return notices.count() == 1; }, 10000));
         break;
     case Event::OtherNotice:
         frm.MediaPlayer2Notify(frm.MediaPlayer2);
@@ -180,12 +181,12 @@ void TestStates::eachEventFromEachState() {
 
 void TestStates::playStopPlayRestartsTheLastSong() {
     ProgramFolder folder;
-    TfrmMusik frm;
+    OfflineWindow frm;
     const ToneFile first = tone(440, 400), second = tone(550, 3000);
     frm.ListBox1->setEntries({first.path, second.path});
     frm.ListBox1->selectIndex(0);
     clickButton(frm.btnMediaPlayer2Start);
-    QTRY_COMPARE_WITH_TIMEOUT(frm.SongIndex, 2, 10000);
+    QVERIFY(frm.advanceUntil([&] { return frm.SongIndex == 2; }, 10000));
     QCOMPARE(frm.MediaPlayer2->FileName, folder.file("temp.mp3"));
     clickButton(frm.btnMediaplayer2Stop);
     VERIFY_STATE(frm, Player::Stopped);
@@ -226,7 +227,7 @@ void TestStates::noSongOrNoFilePlaysNothing() {
     QFETCH(int, songIndex);
 
     ProgramFolder folder;
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.show();
     const ToneFile song = tone(440, 3000);
     const ContinuousList target = continuousLists(frm)[which];
@@ -281,7 +282,7 @@ void TestStates::goneSongIsToldMarkedAndLogged() {
     folder.write(row.workingName, (gone + "\r\n" + song.path + "\r\n").toUtf8());
     folder.write("hufklang.INI", QByteArray("[Musik]\r\n") + row.settingsKey + "=" +
                                      folder.file(row.workingName).toUtf8() + "\r\n");
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.show();
     const ContinuousList target = continuousLists(frm)[which];
     QCOMPARE(target.list->count(), 2);
@@ -333,7 +334,7 @@ void TestStates::clickBelowTheLastSong() {
     QFETCH(Player, before);
 
     ProgramFolder folder;
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.show();
     Lists lists;
     lists.fill(frm);
@@ -384,7 +385,7 @@ void TestStates::failedOpenLeavesTheStoppedPattern() {
     QFETCH(Player, before);
 
     ProgramFolder folder;
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.show();
     const ToneFile song = tone(440, 3000);
     const QString broken = corruptMp3File();
@@ -412,13 +413,13 @@ void TestStates::failedOpenLeavesTheStoppedPattern() {
     QCOMPARE(frm.MediaPlayer2->DeviceID(), 0u);
     QCOMPARE(frm.SongIndex, 2);
     // With Timer2 off nothing asks the closed player again: no second box follows.
-    QTest::qWait(600);
+    frm.advanceMs(600);
     QVERIFY(!QApplication::activeModalWidget());
 }
 
 void TestStates::progressShowsTheSongAndItsRest() {
     ProgramFolder folder;
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.show();
     const ToneFile first = tone(440, 400), second = tone(550, 2600);
     frm.ListBox2->setEntries({first.path, second.path});
@@ -427,15 +428,15 @@ void TestStates::progressShowsTheSongAndItsRest() {
     QCOMPARE(frm.ProgressBar2->maximum(), 400);
     QCOMPARE(frm.Label10->text(), QString("0:00 min."));
 
-    QTRY_COMPARE_WITH_TIMEOUT(frm.SongIndex, 2, 10000);
+    QVERIFY(frm.advanceUntil([&] { return frm.SongIndex == 2; }, 10000));
     // The advance sets both bars' range; bars and labels follow at the next tick.
     QCOMPARE(frm.ProgressBar1->maximum(), 2600);
     QCOMPARE(frm.ProgressBar2->maximum(), 2600);
-    QTRY_COMPARE(frm.Label10->text(), QString("0:02 min."));
-    QTRY_VERIFY(frm.ProgressBar2->value() > 300);
+    QVERIFY(frm.advanceUntil([&] { return frm.Label10->text() == "0:02 min."; }, 5000));
+    QVERIFY(frm.advanceUntil([&] { return frm.ProgressBar2->value() > 300; }, 5000));
     QCOMPARE(frm.ProgressBar1->value(), frm.ProgressBar2->value());
     QCOMPARE(frm.Label8->text(), frm.Label10->text());
-    QTRY_COMPARE_WITH_TIMEOUT(frm.Label10->text(), QString("0:01 min."), 5000);
+    QVERIFY(frm.advanceUntil([&] { return frm.Label10->text() == "0:01 min."; }, 5000));
 
     clickButton(frm.btnMediaPlayer2PausenMusikStop);
     QCOMPARE(frm.ProgressBar2->value(), 0);

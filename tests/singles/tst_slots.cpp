@@ -6,6 +6,7 @@
 #include "slotview.h"
 #include "support/audio_fixtures.h"
 #include "support/notices.h"
+#include "support/offlinewindow.h"
 #include "vocabulary/timetext.h"
 
 #include <QFileDialog>
@@ -88,7 +89,7 @@ void TestSlots::choosing() {
                                      before.toUtf8() + "\r\nSieger=" + before.toUtf8() +
                                      "\r\nEhrenrunde=" + before.toUtf8() + "\r\n");
     const QByteArray settingsBefore = folder.read("hufklang.INI");
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.show();
     frm.FormActivate(&frm);
     const SlotView s = slotViews(frm)[slot];
@@ -115,7 +116,7 @@ void TestSlots::choosing() {
 
 void TestSlots::choosingWhilePlayingKeepsTheTitle() {
     ProgramFolder folder;
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.show();
     giveFiles(frm);
     const auto views = slotViews(frm);
@@ -126,7 +127,8 @@ void TestSlots::choosingWhilePlayingKeepsTheTitle() {
     QTest::mouseClick(views[2].chooser, Qt::LeftButton);
     QVERIFY(folder.read("hufklang.INI").contains("\r\nSieger=" + chosen.toUtf8() + "\r\n"));
     const int position = frm.MediaPlayer1->Position();
-    QTRY_VERIFY(frm.MediaPlayer1->Position() > position + 300);
+    frm.advanceMs(400);
+    QVERIFY(frm.MediaPlayer1->Position() > position + 300);
     QCOMPARE(playingDeviation(frm, folder, 0), QString());
 }
 
@@ -141,7 +143,7 @@ void TestSlots::playAndStop_data() {
 void TestSlots::playAndStop() {
     QFETCH(int, slot);
     ProgramFolder folder;
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.show();
     QCOMPARE(idleDeviation(frm, folder), QString());
     giveFiles(frm);
@@ -156,7 +158,7 @@ void TestSlots::playAndStop() {
     QCOMPARE(folder.read(views[slot].copy), bytesOf(frm.*views[slot].field));
     // The remaining time, counting down.
     QCOMPARE(views[slot].label->text(), QString("0:03 min."));
-    QTRY_COMPARE_WITH_TIMEOUT(views[slot].label->text(), QString("0:02 min."), 5000);
+    QVERIFY(frm.advanceUntil([&] { return views[slot].label->text() == "0:02 min."; }, 5000));
     QVERIFY(views[slot].bar->value() >= 1000);
     QCOMPARE(playingDeviation(frm, folder, slot), QString());
 
@@ -164,7 +166,7 @@ void TestSlots::playAndStop() {
     QCOMPARE(idleDeviation(frm, folder), QString());
     // The stopped title's notice changes nothing, and a second stop is silent.
     NoModalGuard guard;
-    QTest::qWait(50);
+    frm.advanceMs(50);
     frm.btnStopEroeffnungClick(&frm);
     QCOMPARE(idleDeviation(frm, folder), QString());
     QCOMPARE(guard.seen, QString());
@@ -189,13 +191,13 @@ void TestSlots::startWithoutCopy() {
     ProgramFolder folder;
     startLogFile(folder.path());
     if (leftover) folder.write("xc2.mp3", bytesOf(slotTone(1)));
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.show();
     frm.EinrittFileName = file.isEmpty() ? QString() : folder.file(file);
     NoModalGuard guard;
     NoticeWatcher notices;
     QTest::mouseClick(frm.btnPlayEinritt, Qt::LeftButton);
-    QTest::qWait(50);
+    frm.advanceMs(50);
     QCOMPARE(guard.seen, QString());
     QCOMPARE(idleDeviation(frm, folder, false), QString());
     // A file that is gone is told in a notice that takes no keys, marked and logged.
@@ -214,14 +216,15 @@ void TestSlots::goneFileIsMarkedAtStartAndLeavesThePlayingTitle() {
     const QString gone = folder.file("weg.mp3");
     folder.write("hufklang.INI", "[Musik]\r\nEinritt=" + gone.toUtf8() +
                                      "\r\nSieger=" + slotTone(2).toUtf8() + "\r\n");
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.show();
     QTRY_VERIFY(frm.edtEinritt->isMissing());
     QVERIFY(!frm.edtSieferfanfare->isMissing());
     QVERIFY(frm.edtEinritt->font().strikeOut());
 
     QTest::mouseClick(frm.btnPlaySieger, Qt::LeftButton);
-    QTRY_VERIFY(frm.MediaPlayer1->Position() > 300);
+    frm.advanceMs(400);
+    QVERIFY(frm.MediaPlayer1->Position() > 300);
     NoticeWatcher notices;
     // The restart of a slot whose file is gone leaves the title that sounds.
     QTest::mouseDClick(frm.edtEinritt, Qt::LeftButton);
@@ -253,13 +256,14 @@ void TestSlots::doubleClick() {
     QFETCH(int, withoutFile);
     QFETCH(int, expected);
     ProgramFolder folder;
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.show();
     giveFiles(frm, withoutFile);
     const auto views = slotViews(frm);
     if (playing >= 0) {
         QTest::mouseClick(views[playing].play, Qt::LeftButton);
-        QTRY_VERIFY(frm.MediaPlayer1->Position() > 1500);
+        frm.advanceMs(1600);
+        QVERIFY(frm.MediaPlayer1->Position() > 1500);
     }
     QTest::mouseDClick(views[clicked].edit, Qt::LeftButton);
     if (expected < 0) {
@@ -271,7 +275,8 @@ void TestSlots::doubleClick() {
     for (const SlotView& s : views)
         if (s.copy != views[expected].copy) QVERIFY(!folder.exists(s.copy));
     // No late notice of the stopped title resets the new one.
-    QTRY_VERIFY(frm.MediaPlayer1->Position() > 1000);
+    frm.advanceMs(1100);
+    QVERIFY(frm.MediaPlayer1->Position() > 1000);
     QCOMPARE(playingDeviation(frm, folder, expected), QString());
 }
 
@@ -284,7 +289,7 @@ void TestSlots::openFailureNamesTheChosenFile_data() {
 void TestSlots::openFailureNamesTheChosenFile() {
     QFETCH(QString, file);
     ProgramFolder folder;
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.show();
     frm.SiegerFileName = file;
     QString title, text;
@@ -292,7 +297,7 @@ void TestSlots::openFailureNamesTheChosenFile() {
     QTest::mouseClick(frm.btnPlaySieger, Qt::LeftButton);
     QCOMPARE(title, QString("MP3"));
     // The operator chose `file`, not the copy the player opened.
-    MediaPlayer device;
+    MediaPlayer device(frm.clock());
     device.FileName = folder.file("xc3.mp3");
     device.SourceName = file;
     QString deviceText;
@@ -313,7 +318,7 @@ void TestSlots::openFailureNamesTheChosenFile() {
 
 void TestSlots::startWhoseNoticeComesAtOnceStaysIdle() {
     ProgramFolder folder;
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.show();
     giveFiles(frm);
     // A notice already waiting is handled by the start's own processing of pending events and
@@ -328,12 +333,13 @@ void TestSlots::startWhoseNoticeComesAtOnceStaysIdle() {
 
 void TestSlots::titleReturnsToIdleAtItsEnd() {
     ProgramFolder folder;
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.show();
     frm.EhrenrundeFileName = tone(700, 600).path;
     QTest::mouseClick(frm.btnPlayEhrenrunde, Qt::LeftButton);
     QCOMPARE(playingDeviation(frm, folder, 3), QString());
-    QTRY_COMPARE_WITH_TIMEOUT(idleDeviation(frm, folder), QString(), 10000);
+    frm.advanceMs(1000);
+    QCOMPARE(idleDeviation(frm, folder), QString());
 }
 
 MUSIK_TEST_MAIN(TestSlots)
