@@ -1,6 +1,7 @@
 // Drag and drop in the lists, driven by mouse events on the lists as the operator drags:
 // exchanging within a list, copying across, and what a drop leaves alone.
 #include "listview.h"
+#include "support/offlinewindow.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -91,7 +92,7 @@ void TestDragDrop::drop() {
         folder.write("hintergrund.ls", crlf(first));
         folder.write("pausen.ls", crlf(second));
         writeListSettings(folder, folder.file("hintergrund.ls"), folder.file("pausen.ls"));
-        TfrmMusik frm;
+        OfflineWindow frm;
         frm.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         ListBox* src = backgroundToBreak ? frm.ListBox1 : frm.ListBox2;
@@ -117,7 +118,7 @@ void TestDragDrop::drop() {
 
 void TestDragDrop::copyTwice() {
     ProgramFolder folder;
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frm));
     frm.ListBox2->setEntries({"A", "B"});
@@ -131,7 +132,7 @@ void TestDragDrop::copyTwice() {
 
 void TestDragDrop::selectionFollowsTheMouse() {
     ProgramFolder folder;
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frm));
     frm.ListBox1->setEntries({"A", "B", "C", "D"});
@@ -156,7 +157,7 @@ void TestDragDrop::selectionFollowsTheMouse() {
 
 void TestDragDrop::clickStartsNoDrag() {
     ProgramFolder folder;
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frm));
     frm.ListBox1->setEntries({"A", "B", "C"});
@@ -172,7 +173,7 @@ void TestDragDrop::clickStartsNoDrag() {
 
 void TestDragDrop::acceptsOnlyListBoxes() {
     ProgramFolder folder;
-    TfrmMusik frm;
+    OfflineWindow frm;
     QPushButton button;
     QListView plainList;
     bool accept = true;

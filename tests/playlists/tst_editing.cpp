@@ -1,6 +1,7 @@
 // The editing commands of both lists: new list, append, delete song and shuffle, each written
 // at once to the working file, and a working file that cannot be written.
 #include "listview.h"
+#include "support/offlinewindow.h"
 
 #include <QDir>
 
@@ -84,7 +85,7 @@ void TestEditing::chooseSongs() {
         return names;
     };
     if (!before.isEmpty()) startWith(folder, full(before), full(before));
-    TfrmMusik frm;
+    OfflineWindow frm;
     const ListView v = background ? backgroundView(frm) : breakView(frm);
     const ListView other = background ? breakView(frm) : backgroundView(frm);
     const QStringList otherBefore = other.list->entries();
@@ -118,7 +119,7 @@ void TestEditing::cancelledDialogChangesNothing() {
     QFETCH(bool, background);
     QFETCH(bool, append);
     ProgramFolder folder;
-    TfrmMusik frm;
+    OfflineWindow frm;
     const ListView v = background ? backgroundView(frm) : breakView(frm);
     cancelNextFileDialog();
     clickMenuItem(append ? v.append : v.newList);
@@ -161,7 +162,7 @@ void TestEditing::deleteSong() {
     QFETCH(QString, count);
     ProgramFolder folder;
     if (!before.isEmpty()) startWith(folder, before, before);
-    TfrmMusik frm;
+    OfflineWindow frm;
     const ListView v = background ? backgroundView(frm) : breakView(frm);
     v.list->clearSelection();
     v.list->selectIndex(selected);
@@ -192,7 +193,7 @@ void TestEditing::shuffle() {
     QFETCH(bool, background);
     QFETCH(int, n);
     ProgramFolder folder;
-    TfrmMusik frm;
+    OfflineWindow frm;
     const ListView v = background ? backgroundView(frm) : breakView(frm);
     QStringList before;
     for (int i = 0; i < n; ++i)
@@ -230,7 +231,7 @@ void TestEditing::unwritableWorkingFile() {
     QFETCH(QString, command);
     ProgramFolder folder;
     const QString mp3 = musicFolder(folder);
-    TfrmMusik frm;
+    OfflineWindow frm;
     const ListView v = background ? backgroundView(frm) : breakView(frm);
     QVERIFY(QDir(folder.path()).mkdir(v.workingName)); // a folder where the file belongs
     v.list->setEntries({"/m/x.mp3", "/m/y.mp3"});
@@ -262,7 +263,7 @@ void TestEditing::unwritableWorkingFile() {
 void TestEditing::refusedWriteKeepsOldWorkingFile() {
     if (isUnprivilegedChild()) {
         Application::setExeName(childFolder() + "/hufklang");
-        TfrmMusik frm;
+        OfflineWindow frm;
         QString text;
         acceptNextMessageBox(nullptr, &text);
         clickMenuItem(frm.SongausPlayListelschen1);

@@ -2,6 +2,7 @@
 // "Liste laden", cancelled dialogs and the files that cannot be read or written.
 #include "listview.h"
 #include "resume/showjournal.h"
+#include "support/offlinewindow.h"
 
 #include <QDir>
 #include <QMessageBox>
@@ -70,7 +71,7 @@ void TestSaveLoad::restoresAtStart() {
     writeListSettings(folder, folder.file("hintergrund.ls"), folder.file("pausen.ls"));
     const QDateTime before = QFileInfo(folder.file("pausen.ls")).lastModified();
 
-    TfrmMusik frm;
+    OfflineWindow frm;
     QCOMPARE(frm.ListBox1->entries(), entries);
     QCOMPARE(frm.Label16->text(), count);
     QCOMPARE(frm.ListBox1->selectedIndex(), selected);
@@ -90,7 +91,7 @@ void TestSaveLoad::restoresFromAnotherFileUntilTheFirstWrite() {
     folder.write("meine.lst", "/m/a.mp3\r\n/m/b.mp3\r\n");
     folder.write("neu.lst", "/m/n.mp3\r\n");
     writeListSettings(folder, folder.file("meine.lst"), QString());
-    TfrmMusik frm;
+    OfflineWindow frm;
     QCOMPARE(frm.ListBox1->entries(), QStringList({"/m/a.mp3", "/m/b.mp3"}));
     QCOMPARE(frm.HintergrundFileName, folder.file("meine.lst"));
     QCOMPARE(frm.ListBox2->entries(), QStringList{placeholder});
@@ -112,7 +113,7 @@ void TestSaveLoad::unreadableFileAtStartStillOpensTheWindow() {
         Application::setExeName(childFolder() + "/hufklang");
         QString title, text;
         acceptNextMessageBox(&title, &text);
-        TfrmMusik frm;
+        OfflineWindow frm;
         frm.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         QCOMPARE(title, QString("MP3"));
@@ -160,7 +161,7 @@ void TestSaveLoad::savesAs() {
     QVERIFY(QDir(folder.path()).mkdir("listen"));
     const QString target = folder.file("listen/" + written);
     folder.write(folder.file("listen/alt.lst"), "/alt/1.mp3\r\n/alt/2.mp3\r\n/alt/3.mp3\r\n");
-    TfrmMusik frm;
+    OfflineWindow frm;
     const ListView v = background ? backgroundView(frm) : breakView(frm);
     v.list->addEntries({"/m/a.mp3", "", "/m/b.mp3"});
     v.list->selectIndex(2);
@@ -197,7 +198,7 @@ void TestSaveLoad::loadsAndWritesTheWorkingFile() {
     ProgramFolder folder;
     folder.write(background ? "hintergrund.ls" : "pausen.ls", "/alt.mp3\r\n");
     folder.write("abend.lst", bytes);
-    TfrmMusik frm;
+    OfflineWindow frm;
     const ListView v = background ? backgroundView(frm) : breakView(frm);
     const ListView other = background ? breakView(frm) : backgroundView(frm);
 
@@ -217,7 +218,7 @@ void TestSaveLoad::loadsTheWorkingFileItself() {
     ProgramFolder folder;
     folder.write("pausen.ls", "/p/x.mp3\n/p/y.mp3\n");
     writeListSettings(folder, QString(), folder.file("pausen.ls"));
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.ListBox2->addEntry("/p/z.mp3"); // a drop not yet written
     typeIntoNextFileDialog(folder.path(), {"pausen.ls"});
     clickMenuItem(frm.Listeladen2);
@@ -242,7 +243,7 @@ void TestSaveLoad::cancelChangesNothing() {
     folder.write("hintergrund.ls", "/h.mp3\r\n");
     folder.write("pausen.ls", "/p.mp3\r\n");
     writeListSettings(folder, folder.file("hintergrund.ls"), folder.file("pausen.ls"));
-    TfrmMusik frm;
+    OfflineWindow frm;
     const ListView v = background ? backgroundView(frm) : breakView(frm);
     v.list->addEntry("/neu.mp3");
     // The journal of the show is written on its own thread whenever it likes; it is no list file.
@@ -280,7 +281,7 @@ void TestSaveLoad::failuresLeaveTheirState() {
     folder.write("hintergrund.ls", "/h/1.mp3\r\n/h/2.mp3\r\n");
     folder.write("pausen.ls", "/p/1.mp3\r\n/p/2.mp3\r\n");
     writeListSettings(folder, folder.file("hintergrund.ls"), folder.file("pausen.ls"));
-    TfrmMusik frm;
+    OfflineWindow frm;
     const ListView v = background ? backgroundView(frm) : breakView(frm);
     const QStringList before = v.list->entries();
     v.list->selectIndex(1);
