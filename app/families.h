@@ -1,9 +1,10 @@
-// The four single-title slots and the two lists, each described once: caption, key, settings
-// key and the window's members that make it up. The design, the handlers and the tests read
-// these rows.
+// The four single-title slots and the two lists with the window's members that make up each:
+// their captions, keys, settings keys and files are the rows of vocabulary/showtable.h. The
+// design, the handlers and the tests read these rows.
 #pragma once
 
 #include "app/musik.h"
+#include "vocabulary/showtable.h"
 
 #include <array>
 
@@ -19,11 +20,7 @@ template <typename T> struct Member {
 #define WINDOW_MEMBER(member)                                                                      \
     { &TfrmMusik::member, #member }
 
-struct SlotRow {
-    const char* caption;     // UTF-8
-    const char* settingsKey; // in [Musik]
-    const char* copyName;    // in the program folder
-    Qt::Key key;             // starts the slot as a double-click on its file name does
+struct SlotRow : SlotFacts {
     QString TfrmMusik::*fileName;
     Member<Panel> status; // the blue strip behind the slot
     Member<Panel> panel;
@@ -41,28 +38,24 @@ struct SlotRow {
 };
 
 inline constexpr std::array<SlotRow, 4> slotRows = {{
-    {"Eröffnungsmusik", "Eroeffnung", "xc1.mp3", Qt::Key_F1, &TfrmMusik::EroeffnungFileName,
-     WINDOW_MEMBER(Panel10), WINDOW_MEMBER(Panel1), WINDOW_MEMBER(Label1),
-     WINDOW_MEMBER(edtEroeffnung), WINDOW_MEMBER(btnAuswahlEroeffnung),
+    {slotFacts[0], &TfrmMusik::EroeffnungFileName, WINDOW_MEMBER(Panel10), WINDOW_MEMBER(Panel1),
+     WINDOW_MEMBER(Label1), WINDOW_MEMBER(edtEroeffnung), WINDOW_MEMBER(btnAuswahlEroeffnung),
      WINDOW_MEMBER(btnPlayEroeffnung), WINDOW_MEMBER(btnStopEroeffnung),
      WINDOW_MEMBER(ProgressBar3), WINDOW_MEMBER(Label11), WINDOW_MEMBER(openDialogEroeffnung),
      &TfrmMusik::btnAuswahlEroeffnungClick, &TfrmMusik::btnPlayEroeffnungClick,
      &TfrmMusik::edtEroeffnungDblClick},
-    {"Einritt", "Einritt", "xc2.mp3", Qt::Key_F2, &TfrmMusik::EinrittFileName,
-     WINDOW_MEMBER(Panel11), WINDOW_MEMBER(Panel2), WINDOW_MEMBER(Label2),
-     WINDOW_MEMBER(edtEinritt), WINDOW_MEMBER(btnAuswahlEinritt), WINDOW_MEMBER(btnPlayEinritt),
-     WINDOW_MEMBER(btnStopEinritt), WINDOW_MEMBER(ProgressBar4), WINDOW_MEMBER(Label12),
-     WINDOW_MEMBER(OpenDialogEinritt), &TfrmMusik::btnAuswahlEinrittClick,
+    {slotFacts[1], &TfrmMusik::EinrittFileName, WINDOW_MEMBER(Panel11), WINDOW_MEMBER(Panel2),
+     WINDOW_MEMBER(Label2), WINDOW_MEMBER(edtEinritt), WINDOW_MEMBER(btnAuswahlEinritt),
+     WINDOW_MEMBER(btnPlayEinritt), WINDOW_MEMBER(btnStopEinritt), WINDOW_MEMBER(ProgressBar4),
+     WINDOW_MEMBER(Label12), WINDOW_MEMBER(OpenDialogEinritt), &TfrmMusik::btnAuswahlEinrittClick,
      &TfrmMusik::btnPlayEinrittClick, &TfrmMusik::edtEinrittDblClick},
-    {"Siegerfanfare", "Sieger", "xc3.mp3", Qt::Key_F3, &TfrmMusik::SiegerFileName,
-     WINDOW_MEMBER(Panel12), WINDOW_MEMBER(Panel3), WINDOW_MEMBER(Label3),
-     WINDOW_MEMBER(edtSieferfanfare), WINDOW_MEMBER(btnAuswahlSieger), WINDOW_MEMBER(btnPlaySieger),
-     WINDOW_MEMBER(btnStopSiegerf), WINDOW_MEMBER(ProgressBar5), WINDOW_MEMBER(Label13),
-     WINDOW_MEMBER(openDialogsieger), &TfrmMusik::btnAuswahlSiegerClick,
+    {slotFacts[2], &TfrmMusik::SiegerFileName, WINDOW_MEMBER(Panel12), WINDOW_MEMBER(Panel3),
+     WINDOW_MEMBER(Label3), WINDOW_MEMBER(edtSieferfanfare), WINDOW_MEMBER(btnAuswahlSieger),
+     WINDOW_MEMBER(btnPlaySieger), WINDOW_MEMBER(btnStopSiegerf), WINDOW_MEMBER(ProgressBar5),
+     WINDOW_MEMBER(Label13), WINDOW_MEMBER(openDialogsieger), &TfrmMusik::btnAuswahlSiegerClick,
      &TfrmMusik::btnPlaySiegerClick, &TfrmMusik::edtSieferfanfareDblClick},
-    {"Ehrenrunde", "Ehrenrunde", "xc4.mp3", Qt::Key_F4, &TfrmMusik::EhrenrundeFileName,
-     WINDOW_MEMBER(Panel13), WINDOW_MEMBER(Panel4), WINDOW_MEMBER(Label4),
-     WINDOW_MEMBER(edtEhrenrunde), WINDOW_MEMBER(btnAuswahlEhrenrunde),
+    {slotFacts[3], &TfrmMusik::EhrenrundeFileName, WINDOW_MEMBER(Panel13), WINDOW_MEMBER(Panel4),
+     WINDOW_MEMBER(Label4), WINDOW_MEMBER(edtEhrenrunde), WINDOW_MEMBER(btnAuswahlEhrenrunde),
      WINDOW_MEMBER(btnPlayEhrenrunde), WINDOW_MEMBER(btnStopEhrenrunde),
      WINDOW_MEMBER(ProgressBar6), WINDOW_MEMBER(Label14), WINDOW_MEMBER(OpenDialogEhrenrunde),
      &TfrmMusik::btnAuswahlEhrenrundeClick, &TfrmMusik::btnPlayEhrenrundeClick,
@@ -71,15 +64,11 @@ inline constexpr std::array<SlotRow, 4> slotRows = {{
 
 struct MenuRow {
     Member<QAction> item;
-    const char* caption; // UTF-8
+    const char* caption; // UTF-8, from the list's row in vocabulary/showtable.h
     Handler handler;
 };
 
-struct ListRow {
-    const char* caption;     // UTF-8
-    const char* settingsKey; // of the working file's path, in [Musik]
-    const char* workingName; // in the program folder
-    Qt::Key key;             // starts the list as its Play button does
+struct ListRow : ListFacts {
     QString TfrmMusik::*pathField;
     Member<Panel> panel;
     Member<QLabel> title;
@@ -93,7 +82,7 @@ struct ListRow {
     Member<QLabel> next; // the song that follows
     Member<QMenu> menu;
     Member<FileDialog> musicDialog; // new list and append
-    // New list, append, delete, shuffle, save as, load: in this order on the menu.
+    // In the order of menuCaptions.
     std::array<MenuRow, 6> menuItems;
     Handler start;
     Handler doubleClick;
@@ -103,10 +92,7 @@ struct ListRow {
 
 // Index 0 is the background list, 1 the break list.
 inline constexpr std::array<ListRow, 2> listRows = {{
-    {"Hintergrund Musik",
-     "HintergrundFileName",
-     "hintergrund.ls",
-     Qt::Key_F9,
+    {listFacts[0],
      &TfrmMusik::HintergrundFileName,
      WINDOW_MEMBER(Panel7),
      WINDOW_MEMBER(Label5),
@@ -120,23 +106,20 @@ inline constexpr std::array<ListRow, 2> listRows = {{
      WINDOW_MEMBER(lblNaechsterHintergrund),
      WINDOW_MEMBER(PopupHintergrundMusik),
      WINDOW_MEMBER(OpenDialogHintergrund),
-     {{{WINDOW_MEMBER(PlayListerstellen1), " neue Play List erstellen",
+     {{{WINDOW_MEMBER(PlayListerstellen1), listFacts[0].menuCaptions[0],
         &TfrmMusik::PlayListerstellen1Click},
-       {WINDOW_MEMBER(andiePlayListanfgen1), "an die Play List anfügen",
+       {WINDOW_MEMBER(andiePlayListanfgen1), listFacts[0].menuCaptions[1],
         &TfrmMusik::andiePlayListanfgen1Click},
-       {WINDOW_MEMBER(SongausPlayListelschen1), "Song aus Play List löschen",
+       {WINDOW_MEMBER(SongausPlayListelschen1), listFacts[0].menuCaptions[2],
         &TfrmMusik::SongausPlayListelschen1Click},
-       {WINDOW_MEMBER(mischen), "Playlist mischen", &TfrmMusik::mischenClick},
-       {WINDOW_MEMBER(Listspeichernunter1), "Liste speichern unter",
+       {WINDOW_MEMBER(mischen), listFacts[0].menuCaptions[3], &TfrmMusik::mischenClick},
+       {WINDOW_MEMBER(Listspeichernunter1), listFacts[0].menuCaptions[4],
         &TfrmMusik::Listspeichernunter1Click},
-       {WINDOW_MEMBER(Listeladen1), "Liste laden", &TfrmMusik::Listeladen1Click}}},
+       {WINDOW_MEMBER(Listeladen1), listFacts[0].menuCaptions[5], &TfrmMusik::Listeladen1Click}}},
      &TfrmMusik::btnMediaPlayer2StartClick,
      &TfrmMusik::ListBox1DblClick,
      true},
-    {"Pausen Musik",
-     "PausenFileName",
-     "pausen.ls",
-     Qt::Key_F10,
+    {listFacts[1],
      &TfrmMusik::PausenFileName,
      WINDOW_MEMBER(Panel8),
      WINDOW_MEMBER(Label6),
@@ -150,16 +133,17 @@ inline constexpr std::array<ListRow, 2> listRows = {{
      WINDOW_MEMBER(lblNaechsterPausen),
      WINDOW_MEMBER(PopupMenuPausenMusik),
      WINDOW_MEMBER(OpenDialogPause),
-     {{{WINDOW_MEMBER(PausenMusikladen1), " neue Play List erstellen",
+     {{{WINDOW_MEMBER(PausenMusikladen1), listFacts[1].menuCaptions[0],
         &TfrmMusik::PausenMusikladen1Click},
-       {WINDOW_MEMBER(anPlayList2anfgen), "an Play List anfügen",
+       {WINDOW_MEMBER(anPlayList2anfgen), listFacts[1].menuCaptions[1],
         &TfrmMusik::anPlayList2anfgenClick},
-       {WINDOW_MEMBER(SongausPlayListloeschen1), "Song aus Play List loeschen",
+       {WINDOW_MEMBER(SongausPlayListloeschen1), listFacts[1].menuCaptions[2],
         &TfrmMusik::SongausPlayListloeschen1Click},
-       {WINDOW_MEMBER(Playlistmischen1), "Playlist mischen", &TfrmMusik::Playlistmischen1Click},
-       {WINDOW_MEMBER(Listespeichernunter1), "Liste speichern unter",
+       {WINDOW_MEMBER(Playlistmischen1), listFacts[1].menuCaptions[3],
+        &TfrmMusik::Playlistmischen1Click},
+       {WINDOW_MEMBER(Listespeichernunter1), listFacts[1].menuCaptions[4],
         &TfrmMusik::Listespeichernunter1Click},
-       {WINDOW_MEMBER(Listeladen2), "Liste laden", &TfrmMusik::Listeladen2Click}}},
+       {WINDOW_MEMBER(Listeladen2), listFacts[1].menuCaptions[5], &TfrmMusik::Listeladen2Click}}},
      &TfrmMusik::btnMediaPlayer2PausenMusikStartClick,
      &TfrmMusik::ListBox2DblClick,
      false},

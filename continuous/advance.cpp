@@ -12,8 +12,6 @@
 #include "platform/notice.h"
 #include "platform/pathbytes.h"
 
-#include <cstdlib>
-
 namespace {
 // A song passed over and why, as the operator reads it.
 struct PassedOver {
@@ -179,23 +177,6 @@ void prepareNextCopy(TfrmMusik& frm) {
     const std::vector<int> order =
         list ? advanceOrder(frm.SongIndex, list->count()) : std::vector<int>();
     if (!order.empty()) ContinuousAccess::nextCopy(frm).prepare(list->entry(order.front()));
-}
-
-int nearestRow(const QStringList& entries, const QString& song, int guess) {
-    if (guess >= 0 && guess < entries.size() && entries[guess] == song) return guess;
-    int found = -1;
-    for (int i = 0; i < entries.size(); ++i)
-        if (entries[i] == song && (found < 0 || std::abs(i - guess) < std::abs(found - guess)))
-            found = i;
-    return found;
-}
-
-std::vector<int> advanceOrder(int songIndex, int count) {
-    const int first = songIndex < count && songIndex > 0 ? songIndex : 0;
-    std::vector<int> order;
-    for (int i = 0; i < count; ++i)
-        order.push_back((first + i) % count);
-    return order;
 }
 
 void TfrmMusik::MediaPlayer2Notify(QObject*) {

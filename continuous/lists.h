@@ -1,11 +1,12 @@
 // The two lists of the continuous player as the handlers see them (taken from the one table
-// in app/families.h), so that every handler treats both alike, and the helpers they share.
+// in app/families.h), so that every handler treats both alike, and the helpers they share (the
+// pure ones on a list's entries are in vocabulary/listorder.h).
 #pragma once
 
 #include "app/musik.h"
+#include "vocabulary/listorder.h"
 
 #include <array>
-#include <vector>
 
 struct ContinuousList {
     ListBox* list;
@@ -39,9 +40,6 @@ void playSelectedAtOnce(TfrmMusik& frm, int which);
 // left as it is.
 void showStopped(TfrmMusik& frm);
 
-// An entry that names a file (a full path) which is not there; the hint line of a new list
-// names none.
-bool fileIsGone(const QString& entry);
 // A list's song whose file is gone: marked in the list and logged once; tellMissing also says
 // so in a notice.
 void markMissing(ListBox* list, const QString& song);
@@ -53,11 +51,3 @@ void forgetToldWhenListsChange(TfrmMusik& frm);
 
 // Starts copying the song the next advance plays, while the present one sounds.
 void prepareNextCopy(TfrmMusik& frm);
-
-// The entries an advance tries, in order: from `songIndex` to the end, then from the top, each
-// once; from the top alone when `songIndex` is past the end.
-std::vector<int> advanceOrder(int songIndex, int count);
-
-// The row of `song` in `entries`: `guess` when it holds the song, else the nearest row that
-// does (a drag, a delete above it or a shuffle moved it); -1 when none does.
-int nearestRow(const QStringList& entries, const QString& song, int guess);

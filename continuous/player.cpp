@@ -2,7 +2,6 @@
 // double-click that plays a song at once.
 #include "continuous/lists.h"
 
-#include "app/colors.h"
 #include "app/families.h"
 #include "audio/mediaplayer.h"
 #include "continuous/nextcopy.h"
@@ -12,6 +11,7 @@
 #include "platform/log.h"
 #include "platform/notice.h"
 #include "platform/pathbytes.h"
+#include "vocabulary/colors.h"
 
 #include <QFileInfo>
 
@@ -67,10 +67,6 @@ void showPlaying(TfrmMusik& frm, int which) {
     emit frm.showEdited();
 }
 } // namespace
-
-bool fileIsGone(const QString& entry) {
-    return entry.startsWith('/') && !pathExists(entry);
-}
 
 void markMissing(ListBox* list, const QString& song) {
     if (!list->isMissing(song))

@@ -2,10 +2,11 @@
 #include "desk/globalkeys.h"
 
 #include "app/musik.h"
-#include "desk/keytable.h"
+#include "commands/commands.h"
 #include "desk/portalshortcuts.h"
 #include "desk/x11grab.h"
 #include "platform/log.h"
+#include "vocabulary/keytable.h"
 
 #include <QGuiApplication>
 

@@ -1,7 +1,7 @@
 // Waiting for a key, and the key text it shows.
 #include "desk/keybutton.h"
 
-#include "desk/keytable.h"
+#include "vocabulary/keytable.h"
 
 #include <QKeyEvent>
 

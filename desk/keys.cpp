@@ -2,6 +2,7 @@
 #include "desk/keys.h"
 
 #include "app/families.h"
+#include "commands/commands.h"
 #include "platform/application.h"
 #include "platform/log.h"
 

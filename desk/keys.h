@@ -2,7 +2,7 @@
 // while one of the program's own boxes is open. A key acts once per press.
 #pragma once
 
-#include "desk/keytable.h"
+#include "vocabulary/keytable.h"
 
 #include <QKeySequence>
 #include <QObject>

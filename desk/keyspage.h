@@ -4,7 +4,7 @@
 // global key that another program holds is named.
 #pragma once
 
-#include "desk/keytable.h"
+#include "vocabulary/keytable.h"
 
 #include <QWidget>
 

@@ -2,8 +2,8 @@
 // that another client holds fails with BadAccess, which arrives as an error at the next XSync.
 #include "desk/x11grab.h"
 
-#include "desk/keytable.h"
 #include "platform/log.h"
+#include "vocabulary/keytable.h"
 
 #include <QSocketNotifier>
 

@@ -2,7 +2,7 @@
 // row of the same path), and the song after it when a "Weiter" was followed by a crash.
 #include "resume/offer.h"
 
-#include "continuous/lists.h"
+#include "vocabulary/listorder.h"
 #include "vocabulary/timetext.h"
 
 #include <algorithm>

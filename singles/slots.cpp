@@ -1,7 +1,6 @@
 // Choosing, starting, stopping and restarting the single-title slots.
 #include "singles/slots.h"
 
-#include "app/colors.h"
 #include "app/families.h"
 #include "audio/mediaplayer.h"
 #include "platform/application.h"
@@ -11,6 +10,7 @@
 #include "platform/log.h"
 #include "platform/notice.h"
 #include "platform/pathbytes.h"
+#include "vocabulary/colors.h"
 
 #include <QFileInfo>
 

@@ -4,7 +4,7 @@
 // sounds.
 #pragma once
 
-#include "desk/keytable.h"
+#include "vocabulary/keytable.h"
 
 #include <QString>
 

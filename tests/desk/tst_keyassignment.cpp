@@ -6,6 +6,7 @@
 // kept but not taken, and a cleared key that acts no more.
 #include "deskwindow.h"
 
+#include "commands/commands.h"
 #include "desk/keybutton.h"
 #include "desk/keys.h"
 #include "desk/settingsdialog.h"

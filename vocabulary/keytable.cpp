@@ -1,10 +1,10 @@
 // Default keys, key texts and the search for a key's holder.
-#include "desk/keytable.h"
+#include "vocabulary/keytable.h"
 
-#include "app/families.h"
+#include "vocabulary/showtable.h"
 
 namespace {
-// The stops' window keys; the starts' stand with their slots and lists in app/families.h.
+// The stops' window keys; the starts' stand with their slots and lists in vocabulary/showtable.h.
 const QKeySequence stopSinglesKey{Qt::Key_Escape};
 const QKeySequence stopAllKey{Qt::SHIFT | Qt::Key_Escape};
 const QKeySequence stopMusicKey{Qt::Key_F11};
@@ -12,12 +12,12 @@ const QKeySequence stopMusicKey{Qt::Key_F11};
 
 KeyTable defaultWindowKeys() {
     KeyTable keys;
-    for (size_t i = 0; i < slotRows.size(); ++i)
-        keys[indexOf(Command::StartEroeffnung) + i] = QKeySequence(slotRows[i].key);
+    for (size_t i = 0; i < slotFacts.size(); ++i)
+        keys[indexOf(Command::StartEroeffnung) + i] = QKeySequence(slotFacts[i].key);
     keys[indexOf(Command::StopSingles)] = stopSinglesKey;
     keys[indexOf(Command::StopAll)] = stopAllKey;
-    keys[indexOf(Command::StartHintergrund)] = QKeySequence(listRows[0].key);
-    keys[indexOf(Command::StartPausen)] = QKeySequence(listRows[1].key);
+    keys[indexOf(Command::StartHintergrund)] = QKeySequence(listFacts[0].key);
+    keys[indexOf(Command::StartPausen)] = QKeySequence(listFacts[1].key);
     keys[indexOf(Command::StopMusic)] = stopMusicKey;
     return keys;
 }
@@ -28,12 +28,12 @@ KeyTable defaultGlobalKeys() {
     // Ctrl+Alt with a function key switches the console.
     const auto withCtrlShift = [](Qt::Key key) { return QKeySequence(Qt::CTRL | Qt::SHIFT | key); };
     KeyTable keys;
-    for (size_t i = 0; i < slotRows.size(); ++i)
-        keys[indexOf(Command::StartEroeffnung) + i] = withCtrlShift(slotRows[i].key);
+    for (size_t i = 0; i < slotFacts.size(); ++i)
+        keys[indexOf(Command::StartEroeffnung) + i] = withCtrlShift(slotFacts[i].key);
     keys[indexOf(Command::StopSingles)] = withCtrlShift(Qt::Key_F5);
     keys[indexOf(Command::StopAll)] = withCtrlShift(Qt::Key_F8);
-    keys[indexOf(Command::StartHintergrund)] = withCtrlShift(listRows[0].key);
-    keys[indexOf(Command::StartPausen)] = withCtrlShift(listRows[1].key);
+    keys[indexOf(Command::StartHintergrund)] = withCtrlShift(listFacts[0].key);
+    keys[indexOf(Command::StartPausen)] = withCtrlShift(listFacts[1].key);
     keys[indexOf(Command::StopMusic)] = withCtrlShift(stopMusicKey[0].key());
     return keys;
 }

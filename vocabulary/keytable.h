@@ -2,7 +2,7 @@
 // the key text in the settings file and in German, and which command already holds a key.
 #pragma once
 
-#include "commands/commands.h"
+#include "vocabulary/commandtable.h"
 
 #include <QKeySequence>
 #include <QString>
