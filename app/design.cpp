@@ -248,9 +248,9 @@ void TfrmMusik::buildDesign() {
     OpenDialog1->setFileMode(QFileDialog::AnyFile);
     OpenDialog1->setOption(QFileDialog::ReadOnly);
 
-    MediaPlayer1 = new MediaPlayer(this);
+    MediaPlayer1 = makePlayer(this);
     MediaPlayer1->setObjectName("MediaPlayer1");
-    MediaPlayer2 = new MediaPlayer(this);
+    MediaPlayer2 = makePlayer(this);
     MediaPlayer2->setObjectName("MediaPlayer2");
     // A jingle fires on cue: 12 ms at a time to the sound server. Background music needs no
     // instant start: 93 ms at a time wakes the machine far less often and rides out a busy
