@@ -12,6 +12,9 @@ const char* const hintList = "Klick rechte Maustaste öffnet Kontextmenue, Doppe
                              "Song spielt den Song sofort";
 const char* const musicDialogTitle =
     "Musik auswählen (zur Mehrfachauswahl Strg- oder Shift Taste gedrückt halten)";
+// Every format the players decode.
+const char* const musicFilter = "musik (*.mp3 *.wav *.flac *.ogg *.oga *.opus *.m4a)";
+const char* const listFilter = "mp3 (*.mp3 *.wav *.flac *.ogg *.oga *.opus *.m4a)";
 
 template <typename W> W* make(QWidget* parent, const char* name, QRect geometry) {
     auto* w = new W(parent);
@@ -89,164 +92,196 @@ QAction* menuItem(QMenu* menu, const char* name, const char* caption) {
     a->setObjectName(QString::fromLatin1(name));
     return a;
 }
-} // namespace
 
-void TfrmMusik::buildDesign() {
-    setObjectName("frmMusik");
-    setWindowTitle("Hufklang");
-    resize(designSize);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
+// The window itself: the blue behind both groups and the design's font.
+void designWindow(TfrmMusik& frm) {
+    frm.setObjectName("frmMusik");
+    frm.setWindowTitle("Hufklang");
+    frm.resize(TfrmMusik::designSize);
+    frm.setAutoFillBackground(true);
+    QPalette pal = frm.palette();
     pal.setColor(QPalette::Window, clHighlight);
-    setPalette(pal);
+    frm.setPalette(pal);
     QFont font;
     font.setFamily("Sans Serif");
     font.setPixelSize(11);
-    setFont(font);
+    frm.setFont(font);
+}
 
-    // Group "Einzeltitel": four slots, each a grey panel in front of its larger status panel.
-    GroupBox1 = make<QGroupBox>(this, "GroupBox1", {8, 8, 297, 657});
-    GroupBox1->setTitle("Einzeltitel");
-    setTextColor(GroupBox1, clBlue);
+// One slot at `y`: a grey panel in front of its larger blue status panel, which shows the
+// progress and the time left below it.
+void buildSlot(TfrmMusik& frm, const SlotRow& row, int y) {
+    Panel* status = row.status.in(frm) =
+        make<Panel>(frm.GroupBox1, row.status.name, {4, y - 4, 289, 124});
+    status->setColor(clBlue);
+    row.bar.in(frm) = progressBar(status, row.bar.name, {8, 106, 180, 14});
+    QLabel* time = row.time.in(frm) = label(status, row.time.name, {196, 106, 85, 14}, QString());
+    time->setAutoFillBackground(true);
+    QPalette tp = time->palette();
+    tp.setColor(QPalette::Window, clRed);
+    tp.setColor(QPalette::WindowText, Qt::black);
+    time->setPalette(tp);
+    time->hide();
+
+    Panel* slot = row.panel.in(frm) = make<Panel>(frm.GroupBox1, row.panel.name, {8, y, 281, 100});
+    slot->setColor(clBtnFace);
+    setTextColor(slot, Qt::black);
+    QLabel* title = row.title.in(frm) =
+        label(slot, row.title.name, {8, 4, 265, 24}, QString::fromUtf8(row.caption));
+    setFontStyle(title, 19, true);
+    row.edit.in(frm) = make<Edit>(slot, row.edit.name, {8, 34, 241, 22});
+    row.chooser.in(frm) = button(slot, row.chooser.name, {249, 34, 24, 22}, "...", QString(), true);
+    QPushButton* play = row.play.in(frm) =
+        button(slot, row.play.name, {8, 66, 80, 26}, "Play", QString(), true);
+    QPushButton* stop = row.stop.in(frm) =
+        button(slot, row.stop.name, {96, 66, 80, 26}, "Stop", QString(), false);
+    setFontStyle(play, 0, true);
+    setFontStyle(stop, 0, true);
+}
+
+// Group "Einzeltitel": the four slots, then their volume, "Einstellungen…" and the remote's
+// count beside it.
+void buildSinglesGroup(TfrmMusik& frm) {
+    frm.GroupBox1 = make<QGroupBox>(&frm, "GroupBox1", {8, 8, 297, 657});
+    frm.GroupBox1->setTitle("Einzeltitel");
+    setTextColor(frm.GroupBox1, clBlue);
 
     int y = 22;
     for (const SlotRow& row : slotRows) {
-        Panel* status = row.status.in(*this) =
-            make<Panel>(GroupBox1, row.status.name, {4, y - 4, 289, 124});
-        status->setColor(clBlue);
-        row.bar.in(*this) = progressBar(status, row.bar.name, {8, 106, 180, 14});
-        QLabel* time = row.time.in(*this) =
-            label(status, row.time.name, {196, 106, 85, 14}, QString());
-        time->setAutoFillBackground(true);
-        QPalette tp = time->palette();
-        tp.setColor(QPalette::Window, clRed);
-        tp.setColor(QPalette::WindowText, Qt::black);
-        time->setPalette(tp);
-        time->hide();
-
-        Panel* slot = row.panel.in(*this) =
-            make<Panel>(GroupBox1, row.panel.name, {8, y, 281, 100});
-        slot->setColor(clBtnFace);
-        setTextColor(slot, Qt::black);
-        QLabel* title = row.title.in(*this) =
-            label(slot, row.title.name, {8, 4, 265, 24}, QString::fromUtf8(row.caption));
-        setFontStyle(title, 19, true);
-        row.edit.in(*this) = make<Edit>(slot, row.edit.name, {8, 34, 241, 22});
-        row.chooser.in(*this) =
-            button(slot, row.chooser.name, {249, 34, 24, 22}, "...", QString(), true);
-        QPushButton* play = row.play.in(*this) =
-            button(slot, row.play.name, {8, 66, 80, 26}, "Play", QString(), true);
-        QPushButton* stop = row.stop.in(*this) =
-            button(slot, row.stop.name, {96, 66, 80, 26}, "Stop", QString(), false);
-        setFontStyle(play, 0, true);
-        setFontStyle(stop, 0, true);
+        buildSlot(frm, row, y);
         y += 132;
     }
-    setTextColor(btnPlayEroeffnung, clRed);
+    setTextColor(frm.btnPlayEroeffnung, clRed);
 
-    TrackBarPlayer1 = trackBar(GroupBox1, "TrackBarPlayer1", {8, y + 4, 281, 40});
-    Label15 = label(GroupBox1, "Label15", {8, y + 48, 281, 16}, "-   Volumen  (Einzeltitel) +");
-    setTextColor(Label15, Qt::white);
-    Label15->setAlignment(Qt::AlignHCenter);
-    btnEinstellungen = button(GroupBox1, "btnEinstellungen", {8, y + 72, 120, 24}, "Einstellungen…",
-                              "Einstellungen (" + keyText(settingsKey) + ")", true);
-    lblFernbedienung = label(GroupBox1, "lblFernbedienung", {136, y + 72, 153, 24}, QString());
-    setTextColor(lblFernbedienung, Qt::white);
-    lblFernbedienung->hide();
+    frm.TrackBarPlayer1 = trackBar(frm.GroupBox1, "TrackBarPlayer1", {8, y + 4, 281, 40});
+    frm.Label15 =
+        label(frm.GroupBox1, "Label15", {8, y + 48, 281, 16}, "-   Volumen  (Einzeltitel) +");
+    setTextColor(frm.Label15, Qt::white);
+    frm.Label15->setAlignment(Qt::AlignHCenter);
+    frm.btnEinstellungen =
+        button(frm.GroupBox1, "btnEinstellungen", {8, y + 72, 120, 24}, "Einstellungen…",
+               "Einstellungen (" + keyText(settingsKey) + ")", true);
+    frm.lblFernbedienung =
+        label(frm.GroupBox1, "lblFernbedienung", {136, y + 72, 153, 24}, QString());
+    setTextColor(frm.lblFernbedienung, Qt::white);
+    frm.lblFernbedienung->hide();
+}
 
-    // Group "Dauerbeschallung": both lists with their strips, then the volume.
-    GroupBox2 = make<QGroupBox>(this, "GroupBox2", {312, 8, 617, 657});
-    GroupBox2->setTitle("Dauerbeschallung");
-    GroupBox2->setAutoFillBackground(true);
-    QPalette gp = GroupBox2->palette();
+// One list at `y`: its grey panel with caption, list box, Play, Stop and the song that follows,
+// and below it the blue strip with progress, time left and song count.
+void buildList(TfrmMusik& frm, const ListRow& row, int y) {
+    Panel* panel = row.panel.in(frm) = make<Panel>(frm.GroupBox2, row.panel.name, {8, y, 601, 248});
+    panel->setColor(clBtnFace);
+    setTextColor(panel, Qt::black);
+    QLabel* title = row.title.in(frm) =
+        label(panel, row.title.name, {8, 4, 585, 24}, QString::fromUtf8(row.caption));
+    setFontStyle(title, 19, true);
+    ListBox* list = row.list.in(frm) = make<ListBox>(panel, row.list.name, {8, 30, 585, 180});
+    setFontStyle(list, 0, true);
+    list->setToolTip(QString::fromUtf8(hintList));
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    list->addEntry(QString::fromUtf8("hier rechts klicken um Musik auszuwählen"));
+    QPushButton* play = row.play.in(frm) =
+        button(panel, row.play.name, {8, 216, 80, 26}, "Play", QString(), true);
+    setFontStyle(play, 0, true);
+    setTextColor(play, clRed);
+    QPushButton* stop = row.stop.in(frm) =
+        button(panel, row.stop.name, {96, 216, 80, 26}, "Stop", QString(), false);
+    setFontStyle(stop, 0, true);
+    // In the free space beside Stop; shown while the list plays.
+    QLabel* next = row.next.in(frm) = label(panel, row.next.name, {184, 216, 409, 26}, QString());
+    next->hide();
+
+    Panel* strip = row.strip.in(frm) =
+        make<Panel>(frm.GroupBox2, row.strip.name, {8, y + 250, 601, 20});
+    strip->setColor(clBlue);
+    row.bar.in(frm) = progressBar(strip, row.bar.name, {8, 3, 300, 14});
+    QLabel* time = row.time.in(frm) = label(strip, row.time.name, {316, 3, 100, 14}, QString());
+    setTextColor(time, Qt::white);
+    time->hide();
+    QLabel* count = row.count.in(frm) = label(strip, row.count.name, {424, 3, 169, 14}, "Ges.: 0");
+    setTextColor(count, Qt::white);
+    count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+// Group "Dauerbeschallung": both lists with their strips, then the volume.
+void buildContinuousGroup(TfrmMusik& frm) {
+    frm.GroupBox2 = make<QGroupBox>(&frm, "GroupBox2", {312, 8, 617, 657});
+    frm.GroupBox2->setTitle("Dauerbeschallung");
+    frm.GroupBox2->setAutoFillBackground(true);
+    QPalette gp = frm.GroupBox2->palette();
     gp.setColor(QPalette::Window, clActiveCaption);
     gp.setColor(QPalette::WindowText, clBlue);
-    GroupBox2->setPalette(gp);
+    frm.GroupBox2->setPalette(gp);
 
-    y = 20;
+    int y = 20;
     for (const ListRow& row : listRows) {
-        Panel* panel = row.panel.in(*this) =
-            make<Panel>(GroupBox2, row.panel.name, {8, y, 601, 248});
-        panel->setColor(clBtnFace);
-        setTextColor(panel, Qt::black);
-        QLabel* title = row.title.in(*this) =
-            label(panel, row.title.name, {8, 4, 585, 24}, QString::fromUtf8(row.caption));
-        setFontStyle(title, 19, true);
-        ListBox* list = row.list.in(*this) = make<ListBox>(panel, row.list.name, {8, 30, 585, 180});
-        setFontStyle(list, 0, true);
-        list->setToolTip(QString::fromUtf8(hintList));
-        list->setContextMenuPolicy(Qt::CustomContextMenu);
-        list->addEntry(QString::fromUtf8("hier rechts klicken um Musik auszuwählen"));
-        QPushButton* play = row.play.in(*this) =
-            button(panel, row.play.name, {8, 216, 80, 26}, "Play", QString(), true);
-        setFontStyle(play, 0, true);
-        setTextColor(play, clRed);
-        QPushButton* stop = row.stop.in(*this) =
-            button(panel, row.stop.name, {96, 216, 80, 26}, "Stop", QString(), false);
-        setFontStyle(stop, 0, true);
-        // In the free space beside Stop; shown while the list plays.
-        QLabel* next = row.next.in(*this) =
-            label(panel, row.next.name, {184, 216, 409, 26}, QString());
-        next->hide();
-
-        Panel* strip = row.strip.in(*this) =
-            make<Panel>(GroupBox2, row.strip.name, {8, y + 250, 601, 20});
-        strip->setColor(clBlue);
-        row.bar.in(*this) = progressBar(strip, row.bar.name, {8, 3, 300, 14});
-        QLabel* time = row.time.in(*this) =
-            label(strip, row.time.name, {316, 3, 100, 14}, QString());
-        setTextColor(time, Qt::white);
-        time->hide();
-        QLabel* count = row.count.in(*this) =
-            label(strip, row.count.name, {424, 3, 169, 14}, "Ges.: 0");
-        setTextColor(count, Qt::white);
-        count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        buildList(frm, row, y);
         y += 276;
     }
 
-    Panel9 = make<Panel>(GroupBox2, "Panel9", {8, y, 601, 90});
-    Panel9->setColor(clBlue);
-    TrackBarPlayer2 = trackBar(Panel9, "TrackBarPlayer2", {8, 4, 585, 40});
-    TrackBarPlayer2->setToolTip(
+    frm.Panel9 = make<Panel>(frm.GroupBox2, "Panel9", {8, y, 601, 90});
+    frm.Panel9->setColor(clBlue);
+    frm.TrackBarPlayer2 = trackBar(frm.Panel9, "TrackBarPlayer2", {8, 4, 585, 40});
+    frm.TrackBarPlayer2->setToolTip(
         QString::fromUtf8("Lautstärke regeln für Hintergrund- und Pausenmusik"));
-    Label9 =
-        label(Panel9, "Label9", {8, 50, 585, 32}, "-   Volumen  (Hintergrund- und Pausenmusik) +");
-    setTextColor(Label9, Qt::white);
-    setFontStyle(Label9, 24, true);
-    QFont condensed = Label9->font(); // the caption fits its panel at full height
+    frm.Label9 = label(frm.Panel9, "Label9", {8, 50, 585, 32},
+                       "-   Volumen  (Hintergrund- und Pausenmusik) +");
+    setTextColor(frm.Label9, Qt::white);
+    setFontStyle(frm.Label9, 24, true);
+    QFont condensed = frm.Label9->font(); // the caption fits its panel at full height
     condensed.setStretch(QFont::SemiCondensed);
-    Label9->setFont(condensed);
-    Label9->setAlignment(Qt::AlignLeft);
+    frm.Label9->setFont(condensed);
+    frm.Label9->setAlignment(Qt::AlignLeft);
+}
 
-    // The lists' popup menus.
+// The lists' popup menus, their items in the order of the table.
+void buildListMenus(TfrmMusik& frm) {
     for (const ListRow& row : listRows) {
-        QMenu* menu = row.menu.in(*this) = new QMenu(this);
+        QMenu* menu = row.menu.in(frm) = new QMenu(&frm);
         menu->setObjectName(QString::fromLatin1(row.menu.name));
         for (const MenuRow& item : row.menuItems)
-            item.item.in(*this) = menuItem(menu, item.item.name, item.caption);
+            item.item.in(frm) = menuItem(menu, item.item.name, item.caption);
     }
+}
 
-    // Dialogs; the filters list every format the players decode.
-    const char* const musicFilter = "musik (*.mp3 *.wav *.flac *.ogg *.oga *.opus *.m4a)";
-    const char* const listFilter = "mp3 (*.mp3 *.wav *.flac *.ogg *.oga *.opus *.m4a)";
-    openDialogEroeffnung = openDialog(this, "openDialogEroeffnung", "MP3 öffnen", musicFilter);
-    OpenDialogEinritt = openDialog(this, "OpenDialogEinritt", "MP3 öffnen", musicFilter);
-    openDialogsieger = openDialog(this, "openDialogsieger", "MP3 öffnen", musicFilter);
-    OpenDialogEhrenrunde = openDialog(this, "OpenDialogEhrenrunde", "MP3 öffnen", musicFilter);
-    OpenDialogHintergrund = openDialog(this, "OpenDialogHintergrund", musicDialogTitle, listFilter);
-    OpenDialogPause = openDialog(this, "OpenDialogPause", musicDialogTitle, listFilter);
-    for (FileDialog* d : {OpenDialogHintergrund, OpenDialogPause})
+// The slots' and the lists' file dialogs, then saving and loading a list.
+void buildDialogs(TfrmMusik& frm) {
+    for (const SlotRow& row : slotRows)
+        row.dialog.in(frm) = openDialog(&frm, row.dialog.name, "MP3 öffnen", musicFilter);
+    for (const ListRow& row : listRows) {
+        FileDialog* d = row.musicDialog.in(frm) =
+            openDialog(&frm, row.musicDialog.name, musicDialogTitle, listFilter);
         d->setFileMode(QFileDialog::ExistingFiles);
-    SaveDialog1 = new FileDialog(this, QFileDialog::AcceptSave);
-    SaveDialog1->setObjectName("SaveDialog1");
-    SaveDialog1->setWindowTitle("Liste speichern unter:  Name eingeben ohne Dateiendung");
-    SaveDialog1->setNameFilter("Musiklisten (*.lst)");
-    SaveDialog1->setDefaultSuffix("lst");
-    SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+    }
+    frm.SaveDialog1 = new FileDialog(&frm, QFileDialog::AcceptSave);
+    frm.SaveDialog1->setObjectName("SaveDialog1");
+    frm.SaveDialog1->setWindowTitle("Liste speichern unter:  Name eingeben ohne Dateiendung");
+    frm.SaveDialog1->setNameFilter("Musiklisten (*.lst)");
+    frm.SaveDialog1->setDefaultSuffix("lst");
+    frm.SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
     // Any name may be typed; whether it can be opened is the loader's business.
-    OpenDialog1 = openDialog(this, "OpenDialog1", nullptr, "Musiklisten (*.lst)");
-    OpenDialog1->setFileMode(QFileDialog::AnyFile);
-    OpenDialog1->setOption(QFileDialog::ReadOnly);
+    frm.OpenDialog1 = openDialog(&frm, "OpenDialog1", nullptr, "Musiklisten (*.lst)");
+    frm.OpenDialog1->setFileMode(QFileDialog::AnyFile);
+    frm.OpenDialog1->setOption(QFileDialog::ReadOnly);
+}
+
+void buildTimers(TfrmMusik& frm) {
+    frm.Timer1 = new QTimer(&frm);
+    frm.Timer1->setObjectName("Timer1");
+    frm.Timer1->setInterval(500);
+    frm.Timer2 = new QTimer(&frm);
+    frm.Timer2->setObjectName("Timer2");
+    frm.Timer2->setInterval(250);
+}
+} // namespace
+
+void TfrmMusik::buildDesign() {
+    designWindow(*this);
+    buildSinglesGroup(*this);
+    buildContinuousGroup(*this);
+    buildListMenus(*this);
+    buildDialogs(*this);
 
     MediaPlayer1 = makePlayer(this);
     MediaPlayer1->setObjectName("MediaPlayer1");
@@ -257,11 +292,5 @@ void TfrmMusik::buildDesign() {
     // server.
     MediaPlayer1->setOutputPeriod(512);
     MediaPlayer2->setOutputPeriod(4096);
-
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName("Timer1");
-    Timer1->setInterval(500);
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName("Timer2");
-    Timer2->setInterval(250);
+    buildTimers(*this);
 }
