@@ -26,7 +26,7 @@ package: build
 test: test-deps
 	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMUSIK_SANITIZE=ON -DMUSIK_TESTS=ON >/dev/null
 	cmake --build $(ASAN) -j $(JOBS)
-	bash scripts/sound-server.sh ctest --test-dir $(ASAN) --output-on-failure $(CTEST_ARGS)
+	bash scripts/sound-server.sh ctest --test-dir $(ASAN) -j $(JOBS) --output-on-failure $(CTEST_ARGS)
 
 screenshots: test-deps
 	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMUSIK_SANITIZE=ON -DMUSIK_TESTS=ON >/dev/null

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command with a private PulseAudio server whose null sink "spk" takes all sound;
-# its monitor "spk.monitor" records what was really played. The server stops afterwards,
-# whatever the command's outcome.
+# its monitor "spk.monitor" records what was really played. Each test suite loads a null sink
+# of its own on it and plays there, so that suites run side by side never hear each other.
+# The server stops afterwards, whatever the command's outcome.
 set -uo pipefail
 
 export XDG_RUNTIME_DIR=$(mktemp -d /tmp/hufklang-pulse.XXXXXX)

@@ -15,18 +15,6 @@
 #include <numbers>
 
 namespace {
-constexpr int64_t ms(double value) {
-    return int64_t(value * Recording::rate / 1000.0);
-}
-
-ToneFile tone(double frequency, int durationMs, double amplitude) {
-    ToneSpec spec;
-    spec.frequency = frequency;
-    spec.durationMs = durationMs;
-    spec.amplitude = amplitude;
-    return toneFile(spec);
-}
-
 void open(MediaPlayer& player, const ToneFile& file) {
     player.FileName = file.path;
     player.Open();

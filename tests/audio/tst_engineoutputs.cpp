@@ -10,6 +10,7 @@
 #include "support/audio_fixtures.h"
 #include "support/engine_support.h"
 #include "support/notices.h"
+#include "support/privateserver.h"
 #include "support/recorder.h"
 #include "support/testenv.h"
 
@@ -17,10 +18,6 @@
 #include <QSignalSpy>
 
 namespace {
-constexpr int64_t ms(double value) {
-    return int64_t(value * Recording::rate / 1000.0);
-}
-
 void startList(TfrmMusik& frm, double frequency) {
     frm.TrackBarPlayer2->setValue(1000);
     frm.ListBox1->setEntries({tone(frequency, 4000).path});
@@ -43,10 +40,13 @@ private slots:
     void twinsAreToldApartWhateverOrderTheyCameBackIn();
 
 private:
+    // The suite judges the list of devices, so it sees no other suite's: a server of its own.
+    PrivateSoundServer server{"spk"};
     Recorder rec; // the default sink
 };
 
 void TestEngineOutputs::initTestCase() {
+    QVERIFY2(server.start(), "no sound server of the suite's own");
     QVERIFY2(rec.start(), "parec records nothing");
 }
 

@@ -20,10 +20,6 @@
 #include <sys/stat.h>
 
 namespace {
-constexpr int64_t ms(double value) {
-    return int64_t(value * Recording::rate / 1000.0);
-}
-
 // A whole file read through the decoder the players use, as interleaved output frames.
 struct Decoded {
     std::vector<float> samples; // stereo at 44.1 kHz

@@ -17,16 +17,6 @@ void setVolume(MediaPlayer& player, int value) {
     QCOMPARE(sendVolume(player.DeviceID(), value), MMSYSERR_NOERROR);
 }
 
-ToneFile tone(double frequency, int ms, double amplitude, int rate = 44100, int channels = 2) {
-    ToneSpec spec;
-    spec.frequency = frequency;
-    spec.durationMs = ms;
-    spec.amplitude = amplitude;
-    spec.sampleRate = rate;
-    spec.channels = channels;
-    return toneFile(spec);
-}
-
 // Waits for the running play's notice, then lets the output drain into the recording: the
 // notice comes shortly before the last frame is taken by the output, and before it sounds.
 Recording recordToEnd(Recorder& rec, MediaPlayer& player) {
@@ -40,10 +30,6 @@ Recording recordToEnd(Recorder& rec, MediaPlayer& player) {
 Recording playToEnd(Recorder& rec, MediaPlayer& player) {
     player.Play();
     return recordToEnd(rec, player);
-}
-
-constexpr int64_t ms(double value) {
-    return int64_t(value * Recording::rate / 1000.0);
 }
 } // namespace
 

@@ -8,17 +8,6 @@
 #include "support/recorder.h"
 
 namespace {
-int64_t ms(double value) {
-    return Recorder::toFrames(value);
-}
-
-Recording recordedUntil(Recorder& rec, int extraMs) {
-    const int64_t until = rec.now() + ms(extraMs);
-    if (!QTest::qWaitFor([&] { return rec.frames() > until; }, 10000))
-        qWarning("the recording stalled");
-    return rec.recording();
-}
-
 // A tone still heard within [from, to): the median of its 20 ms windows (whole periods of every
 // tone here), as one window over the span loses more than a dropout of a busy machine: the tone
 // comes back shifted in phase and cancels part of itself. A dropout only reads low, so the

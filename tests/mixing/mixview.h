@@ -14,20 +14,8 @@
 #include <cmath>
 #include <optional>
 
-constexpr int64_t ms(double value) {
-    return int64_t(value * Recording::rate / 1000.0);
-}
-
 inline double dB(double ratio) {
     return 20 * std::log10(ratio);
-}
-
-// Lets the recording run `extraMs` past the present moment, then takes it.
-inline Recording recordedUntil(Recorder& rec, int extraMs) {
-    const int64_t until = rec.now() + ms(extraMs);
-    if (!QTest::qWaitFor([&] { return rec.frames() > until; }, 10000))
-        qWarning("the recording stalled");
-    return rec.recording();
 }
 
 // Chooses `path` for a slot through its "..." button and the file dialog.

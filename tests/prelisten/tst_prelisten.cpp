@@ -18,6 +18,7 @@
 #include "support/audio_fixtures.h"
 #include "support/engine_support.h"
 #include "support/notices.h"
+#include "support/privateserver.h"
 #include "support/recorder.h"
 #include "support/testenv.h"
 
@@ -31,10 +32,6 @@
 #include <cmath>
 
 namespace {
-constexpr int64_t ms(double value) {
-    return int64_t(value * Recording::rate / 1000.0);
-}
-
 double dB(double ratio) {
     return 20 * std::log10(ratio);
 }
@@ -99,10 +96,13 @@ private slots:
     void headphonesPluggedBackAreFoundAgain();
 
 private:
+    // The suite judges the list of devices, so it sees no other suite's: a server of its own.
+    PrivateSoundServer server{"spk"};
     Recorder rec; // the default sink
 };
 
 void TestPrelisten::initTestCase() {
+    QVERIFY2(server.start(), "no sound server of the suite's own");
     QVERIFY2(rec.start(), "parec records nothing");
 }
 

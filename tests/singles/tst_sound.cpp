@@ -5,40 +5,15 @@
 #include "support/audio_fixtures.h"
 #include "support/recorder.h"
 
-#include <algorithm>
-
 namespace {
-ToneFile tone(double frequency, int ms, double amplitude) {
-    ToneSpec spec;
-    spec.frequency = frequency;
-    spec.durationMs = ms;
-    spec.amplitude = amplitude;
-    return toneFile(spec);
-}
-
-constexpr int64_t ms(double value) {
-    return int64_t(value * Recording::rate / 1000.0);
-}
-
 // The tone's level as the median of 50 ms windows, so that a dropout of a starved machine
 // does not pass for a wrong volume.
 double level(const Recording& r, double frequency, int64_t from, int64_t to) {
-    std::vector<double> levels = r.levels(frequency, from, to, 50);
-    if (levels.empty()) return 0;
-    std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
-    return levels[levels.size() / 2];
+    return r.steadyLevel(frequency, from, to, 50);
 }
 
 bool near(double level, double expected) {
     return qAbs(level - expected) < 0.1 * expected;
-}
-
-// Lets the recording run `extraMs` past the present moment, then takes it.
-Recording recordedUntil(Recorder& rec, int extraMs) {
-    const int64_t until = rec.now() + ms(extraMs);
-    if (!QTest::qWaitFor([&] { return rec.frames() > until; }, 10000))
-        qWarning("the recording stalled");
-    return rec.recording();
 }
 } // namespace
 

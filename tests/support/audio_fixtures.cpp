@@ -146,9 +146,16 @@ QString notMp3File() {
 }
 
 ToneFile tone(double frequency, int durationMs) {
+    return tone(frequency, durationMs, ToneSpec().amplitude);
+}
+
+ToneFile tone(double frequency, int durationMs, double amplitude, int sampleRate, int channels) {
     ToneSpec spec;
     spec.frequency = frequency;
     spec.durationMs = durationMs;
+    spec.amplitude = amplitude;
+    spec.sampleRate = sampleRate;
+    spec.channels = channels;
     return toneFile(spec);
 }
 

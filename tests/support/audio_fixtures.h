@@ -34,6 +34,9 @@ struct ToneFile {
 ToneFile toneFile(const ToneSpec& spec);
 // The plain tone most tests want: 44.1 kHz stereo CBR with the tag, amplitude 0.5.
 ToneFile tone(double frequency, int durationMs);
+// The same at another amplitude, rate or channel count.
+ToneFile tone(double frequency, int durationMs, double amplitude, int sampleRate = 44100,
+              int channels = 2);
 
 // A file named .mp3 whose frames were overwritten with noise after the first bytes: no MPEG
 // frame can be found in it.

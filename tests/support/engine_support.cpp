@@ -1,6 +1,8 @@
 // Busy loops, a second null sink and its recording, and the sound server's streams.
 #include "support/engine_support.h"
 
+#include "support/suitesink.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -80,8 +82,13 @@ Recording MonitorRecorder::snapshot() {
 }
 
 int soundServerStreams() {
-    const QString list = pactl({"list", "short", "sink-inputs"});
-    return list.isEmpty() ? 0 : int(list.split('\n').size());
+    QString sink;
+    for (const QString& line : pactl({"list", "short", "sinks"}).split('\n'))
+        if (line.section('\t', 1, 1) == SuiteSink::current()) sink = line.section('\t', 0, 0);
+    int streams = 0;
+    for (const QString& line : pactl({"list", "short", "sink-inputs"}).split('\n'))
+        if (!sink.isEmpty() && line.section('\t', 1, 1) == sink) ++streams;
+    return streams;
 }
 
 pid_t privateServerPid() {

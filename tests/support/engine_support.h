@@ -54,7 +54,7 @@ private:
     QByteArray raw;
 };
 
-// Playback streams the sound server holds for any client (`pactl list short sink-inputs`).
+// Playback streams on the sink the process plays on, from any client of the sound server.
 int soundServerStreams();
 // The process of the sound server that PULSE_SERVER points at (a suite's own), or 0.
 pid_t privateServerPid();

@@ -10,6 +10,7 @@ PrivateSoundServer::PrivateSoundServer(const QString& sinkName)
     : sink(sinkName), runtime(QDir::tempPath() + "/hufklang-" + sinkName + "-XXXXXX") {
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("PULSE_SERVER", ("unix:" + runtime.filePath("pulse/native")).toUtf8());
+    qputenv("PULSE_SINK", sink.toUtf8()); // not the suite's sink on the shared server
     qputenv("SDL_AUDIODRIVER", "pulseaudio");
 }
 

@@ -1,5 +1,6 @@
 // A sound server of a suite's own, for tests that kill it mid-play: its death then disturbs
-// no other suite. While the object lives, the process's sound goes to it.
+// no other suite; a suite that judges the list of devices has one too, to see only its own.
+// While the object lives, the process's sound goes to it.
 #pragma once
 
 #include <QString>

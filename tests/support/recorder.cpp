@@ -1,8 +1,11 @@
 // The sound-server recorder: parec on its own thread, and the measurements on a recording.
 #include "support/recorder.h"
 
+#include "support/suitesink.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTest>
 #include <QThread>
 #include <algorithm>
 #include <chrono>
@@ -155,8 +158,8 @@ void Recorder::stop() {
 
 void Recorder::run() {
     QProcess parec;
-    parec.start("parec", {"-d", "spk.monitor", "--raw", "--format=s16le", "--rate=44100",
-                          "--channels=2", "--latency-msec=5"});
+    parec.start("parec", {"-d", SuiteSink::current() + ".monitor", "--raw", "--format=s16le",
+                          "--rate=44100", "--channels=2", "--latency-msec=5"});
     if (!parec.waitForStarted(5000)) {
         failed = true;
         return;
@@ -198,4 +201,11 @@ int64_t Recorder::now() const {
 Recording Recorder::recording() const {
     std::lock_guard lock(mutex);
     return Recording(data);
+}
+
+Recording recordedUntil(Recorder& rec, int extraMs) {
+    const int64_t until = rec.now() + ms(extraMs);
+    if (!QTest::qWaitFor([&] { return rec.frames() > until; }, 10000))
+        qWarning("the recording stalled");
+    return rec.recording();
 }

@@ -76,8 +76,13 @@ private:
     std::vector<float> data;
 };
 
-// Records spk.monitor from start() until stop() or destruction, on its own thread, so a
-// blocked GUI thread loses nothing.
+// Frames of `value` milliseconds in a recording.
+constexpr int64_t ms(double value) {
+    return int64_t(value * Recording::rate / 1000.0);
+}
+
+// Records the monitor of the sink the process plays on (the suite's own, see SuiteSink) from
+// start() until stop() or destruction, on its own thread, so a blocked GUI thread loses nothing.
 class Recorder {
 public:
     Recorder();
@@ -95,7 +100,7 @@ public:
     // Copy of everything recorded so far.
     Recording recording() const;
 
-    static int64_t toFrames(double ms) { return int64_t(ms * Recording::rate / 1000.0); }
+    static int64_t toFrames(double milliseconds) { return ms(milliseconds); }
     static double toMs(int64_t frames) { return double(frames) * 1000.0 / Recording::rate; }
 
 private:
@@ -110,3 +115,6 @@ private:
     std::atomic<bool> failed{false};
     QThread* thread = nullptr;
 };
+
+// Lets the recording run `extraMs` past the present moment, then takes it.
+Recording recordedUntil(Recorder& rec, int extraMs);

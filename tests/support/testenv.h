@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/application.h"
+#include "support/suitesink.h"
 
 #include <QDialog>
 #include <QProcessEnvironment>
@@ -13,10 +14,11 @@
 #include <memory>
 
 // Like QTEST_MAIN, but with our application object, so that errors raised in handlers reach
-// the error box as they do in the program.
+// the error box as they do in the program, and a sink of the suite's own for its sound.
 #define MUSIK_TEST_MAIN(TestClass)                                                                 \
     int main(int argc, char** argv) {                                                              \
         Application app(argc, argv);                                                               \
+        SuiteSink sink;                                                                            \
         TestClass tc;                                                                              \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&tc, argc, argv);                                                      \
