@@ -6,6 +6,7 @@
 #include "app/librarypreload.h"
 #include "app/resumebanner.h"
 #include "app/showlines.h"
+#include "app/unitwiring.h"
 #include "audio/mediaplayer.h"
 #include "commands/commands.h"
 #include "commands/showview.h"
@@ -19,7 +20,6 @@
 #include "platform/pathbytes.h"
 #include "playlists/listtexts.h"
 #include "playlog/playlog.h"
-#include "prelisten/prelisten.h"
 #include "remote/remotecontrol.h"
 #include "remote/remotekeys.h"
 #include "resume/showjournal.h"
@@ -48,9 +48,9 @@ TfrmMusik::TfrmMusik(QWidget* parent, PlayerFactory playerFactory)
     OpenDialog1->setInitialDir(Application::programFolder());
     nextCopy = new NextCopy(Application::programFolder() + "naechster.mp3", this);
     forgetToldWhenListsChange(*this);
-    commands = new Commands(*this);
+    commands = wireCommands(*this);
     listTexts = new ListTexts(*this);
-    showView = new ShowView(*this);
+    showView = wireShowView(*this);
     connect(showView, &ShowView::changed, this,
             [this] { showNextAndSounding(*this, showView->current()); });
     desk = new Desk(*this);
@@ -78,7 +78,7 @@ TfrmMusik::TfrmMusik(QWidget* parent, PlayerFactory playerFactory)
         connect(model, &QAbstractItemModel::rowsMoved, showJournal, &ShowJournal::note);
     }
     resumeBanner = new ResumeBanner(*this);
-    prelisten = new Prelisten(*this);
+    prelisten = wirePrelisten(*this);
     // Last, when every control stands where the design puts it.
     designScale = new DesignScale(this, designSize);
     connect(designScale, &DesignScale::rescaled, this,

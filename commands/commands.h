@@ -1,5 +1,6 @@
 // Every operator action as one named command. Window keys, global keys, OSC and the phone
-// remote only translate their input into these; none of them reaches into a handler.
+// remote only translate their input into these; none of them reaches into a handler. What each
+// command does is given by the window's side, which alone knows the handlers and sliders.
 #pragma once
 
 #include "vocabulary/commandtable.h"
@@ -10,12 +11,15 @@
 #include <array>
 #include <functional>
 
-class TfrmMusik;
-
 class Commands : public QObject {
     Q_OBJECT
 public:
-    explicit Commands(TfrmMusik& frm);
+    // What each command does, in commandRows' order.
+    using Actions = std::array<std::function<void()>, commandRows.size()>;
+    // Sets a player's volume, 0 to 1 of its range.
+    using VolumeSetter = std::function<void(VolumeOf player, double fraction)>;
+
+    Commands(Actions actions, VolumeSetter setVolume, QObject* parent);
 
     // A second run of the same command within this time, from any trigger, is a nervous
     // double press.
@@ -28,7 +32,7 @@ public:
     // Asked before a command is carried out; true when it took the command over (after a
     // crash, the key of the list that played continues the song).
     std::function<bool(Command)> takeOver;
-    // Sets a player's volume, 0 to 1 of its slider's range; the slider follows.
+    // Sets a player's volume, 0 to 1 of its range, clamped; what is no number does nothing.
     void setVolume(VolumeOf player, double fraction, Trigger from);
 
 signals:
@@ -37,7 +41,8 @@ signals:
     void volumeSet(VolumeOf player, Trigger from);
 
 private:
-    TfrmMusik& frm;
+    Actions actions;
+    VolumeSetter volumeSetter;
     std::array<QElapsedTimer, commandRows.size()> lastRun;
     void carryOut(Command command);
 };

@@ -1,14 +1,17 @@
 // One view of the show, kept by the program and read by everything that shows it: the
-// window's lines, OSC feedback and the phone remote. Fed by the players' notices and the
-// window's changes of files and lists; nothing reads the widgets to learn it.
+// window's lines, OSC feedback and the phone remote. It hears the two players' notices and is
+// told by the window's side of every other change (a file, a list, a volume); a moment later
+// it takes one look through the gather function that side gives. Of the players it reads
+// only the time left, when asked for the state now.
 #pragma once
 
 #include <QObject>
 #include <QString>
 
 #include <array>
+#include <functional>
 
-class TfrmMusik;
+class MediaPlayer;
 class QTimer;
 
 struct SlotState {
@@ -42,10 +45,17 @@ struct ShowState {
 class ShowView : public QObject {
     Q_OBJECT
 public:
-    explicit ShowView(TfrmMusik& frm);
+    // The state of the show as the window's side knows it now, without the time left.
+    using Gather = std::function<ShowState()>;
+
+    ShowView(const MediaPlayer& singles, const MediaPlayer& music, Gather gather, QObject* parent);
 
     // The state now, with the time left read from the players at this moment.
     ShowState current() const;
+
+public slots:
+    // Something the players' notices do not tell may have changed: looks a moment later.
+    void lookSoon();
 
 signals:
     // Something other than the time left changed: a start, an end, a stop, a file, a list, the
@@ -53,12 +63,13 @@ signals:
     void changed();
 
 private:
-    TfrmMusik& frm;
+    const MediaPlayer& singles;
+    const MediaPlayer& music;
+    Gather gather;
     // Everything but the time left, as changed() last told it.
     ShowState told;
     // Gathers the notices of one moment (an advance ends one play and starts the next) into
     // one look, so that listeners hear of a change once.
     QTimer* settle;
-    ShowState gather() const;
     void look();
 };

@@ -3,8 +3,6 @@
 // of the one that pre-listens now.
 #include "prelisten/prelisten.h"
 
-#include "app/families.h"
-#include "app/musik.h"
 #include "audio/mediaplayer.h"
 #include "audio/playinfo.h"
 #include "audio/sdldevice.h"
@@ -15,6 +13,7 @@
 #include "platform/pathbytes.h"
 #include "prelisten/prelistenbar.h"
 #include "prelisten/refusal.h"
+#include "vocabulary/showtable.h"
 
 #include <QAction>
 #include <QApplication>
@@ -49,9 +48,9 @@ constexpr int tickMs = 100;
 constexpr int startVolume = 500;
 } // namespace
 
-Prelisten::Prelisten(TfrmMusik& window)
-    : QObject(&window), frm(window), timer(new QTimer(this)), lastList(window.ListBox1) {
-    player = new MediaPlayer(&frm);
+Prelisten::Prelisten(const PrelistenPlaces& where, QObject* parent)
+    : QObject(parent), places(where), timer(new QTimer(this)), lastList(where.lists[0]) {
+    player = new MediaPlayer(places.window);
     player->setObjectName("MediaPlayerVorhoeren");
     // The headphones or nothing: the default would be the arena.
     player->setNoFallback(true);
@@ -59,7 +58,7 @@ Prelisten::Prelisten(TfrmMusik& window)
     player->setOutputPeriod(512);
     connect(player, &MediaPlayer::OnNotify, this, &Prelisten::ended);
 
-    bar = new PrelistenBar(&frm);
+    bar = new PrelistenBar(places.window);
     bar->setGeometry(barGeometry);
     bar->volume->setValue(startVolume);
     connect(bar->position, &JumpSlider::jumped, this, &Prelisten::jump);
@@ -68,10 +67,9 @@ Prelisten::Prelisten(TfrmMusik& window)
     connect(bar->stop, &QPushButton::clicked, this, &Prelisten::stop);
 
     const QIcon icon = headphoneIcon();
-    for (size_t i = 0; i < slotRows.size(); ++i) {
-        const SlotRow& row = slotRows[i];
-        auto* button = new QPushButton(row.panel.in(frm));
-        button->setObjectName(QString::fromLatin1("btnVorhoeren") + row.settingsKey);
+    for (size_t i = 0; i < slotFacts.size(); ++i) {
+        auto* button = new QPushButton(places.slotPanels[i]);
+        button->setObjectName(QString::fromLatin1("btnVorhoeren") + slotFacts[i].settingsKey);
         button->setGeometry(buttonGeometry);
         button->setIcon(icon);
         button->setCheckable(true);
@@ -79,15 +77,15 @@ Prelisten::Prelisten(TfrmMusik& window)
         button->setToolTip(QString::fromUtf8(
             "Im Kopfhörer vorhören; noch einmal: stoppen (in den Listen: Strg+Leertaste)"));
         button->hide();
-        connect(button, &QPushButton::clicked, this, [this, field = row.fileName] {
-            toggle(frm.*field);
+        connect(button, &QPushButton::clicked, this, [this, i] {
+            toggle(places.slotFile(i));
             showButtons();
         });
         slotButtons[i] = button;
     }
 
-    for (size_t i = 0; i < listRows.size(); ++i) {
-        ListBox* list = listRows[i].list.in(frm);
+    for (size_t i = 0; i < places.lists.size(); ++i) {
+        ListBox* list = places.lists[i];
         listStart[i] = new QAction(QString::fromUtf8("Vorhören"), this);
         listStart[i]->setObjectName(QString::fromLatin1("Vorhoeren%1").arg(i + 1));
         listStop[i] = new QAction(QString::fromUtf8("Vorhören stoppen"), this);
@@ -97,28 +95,27 @@ Prelisten::Prelisten(TfrmMusik& window)
             if (index >= 0) start(list->entry(index));
         });
         connect(listStop[i], &QAction::triggered, this, &Prelisten::stop);
-        connect(listRows[i].menu.in(frm), &QMenu::aboutToShow, this, [this, list, i] {
+        connect(places.menus[i], &QMenu::aboutToShow, this, [this, list, i] {
             listStart[i]->setEnabled(list->selectedIndex() >= 0);
             listStop[i]->setVisible(!playingFile.isEmpty());
         });
     }
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        for (const ListRow& row : listRows)
-            if (now == row.list.in(frm)) lastList = row.list.in(frm);
+        for (ListBox* list : places.lists)
+            if (now == list) lastList = list;
     });
 
     timer->setInterval(tickMs);
     connect(timer, &QTimer::timeout, this, &Prelisten::tick);
-    connect(&frm, &TfrmMusik::optionsChanged, this, &Prelisten::follow);
-    follow();
 }
 
 bool Prelisten::enabled() const {
     return !device.isEmpty();
 }
 
-void Prelisten::follow() {
-    const QString wanted = frm.options.outputPrelisten.trimmed();
+void Prelisten::follow(const Options& given) {
+    options = given;
+    const QString wanted = options.outputPrelisten.trimmed();
     if (wanted != device) {
         stop();
         device = wanted;
@@ -133,13 +130,13 @@ void Prelisten::follow() {
     if (!on) return;
     // A command's window key keeps its key; two shortcuts on one key would both fall silent.
     for (const CommandRow& row : commandRows)
-        if (frm.options.windowKey[indexOf(row.command)] == prelistenKey) {
+        if (options.windowKey[indexOf(row.command)] == prelistenKey) {
             qCWarning(lcDesk).noquote()
                 << keyText(prelistenKey) << "gehört zu" << QString::fromUtf8(row.caption)
                 << "- Vorhören ohne Taste";
             return;
         }
-    shortcut = new QShortcut(prelistenKey, &frm);
+    shortcut = new QShortcut(prelistenKey, places.window);
     shortcut->setContext(Qt::WindowShortcut);
     shortcut->setAutoRepeat(false);
     connect(shortcut, &QShortcut::activated, this, [this] { toggle(selectedSong()); });
@@ -150,8 +147,8 @@ void Prelisten::follow() {
 void Prelisten::showMenus(bool on) {
     if (on == menusShown) return;
     menusShown = on;
-    for (size_t i = 0; i < listRows.size(); ++i) {
-        QMenu* menu = listRows[i].menu.in(frm);
+    for (size_t i = 0; i < places.menus.size(); ++i) {
+        QMenu* menu = places.menus[i];
         if (on) {
             menu->addSeparator()->setObjectName("VorhoerenTrenner");
             menu->addAction(listStart[i]);
@@ -183,7 +180,7 @@ void Prelisten::toggle(const QString& path) {
 void Prelisten::start(const QString& path) {
     if (!enabled()) return;
     if (path.isEmpty()) return tell(QString::fromUtf8("Es ist keine Datei zum Vorhören gewählt."));
-    const QString refusal = prelistenRefusal(frm.options, &SdlDevice::devices);
+    const QString refusal = prelistenRefusal(options, &SdlDevice::devices);
     if (!refusal.isEmpty()) {
         stop();
         return tell(refusal);
@@ -255,11 +252,10 @@ void Prelisten::tick() {
 }
 
 void Prelisten::showButtons() {
-    for (size_t i = 0; i < slotRows.size(); ++i)
-        slotButtons[i]->setChecked(!playingFile.isEmpty() &&
-                                   playingFile == frm.*slotRows[i].fileName);
+    for (size_t i = 0; i < slotButtons.size(); ++i)
+        slotButtons[i]->setChecked(!playingFile.isEmpty() && playingFile == places.slotFile(i));
 }
 
 void Prelisten::tell(const QString& message) const {
-    Notice::tell(QString::fromUtf8("Vorhören"), message, &frm);
+    Notice::tell(QString::fromUtf8("Vorhören"), message, places.window);
 }

@@ -5,27 +5,46 @@
 // and the remote know only the two main players, and it never plays on any other device.
 #pragma once
 
+#include "vocabulary/options.h"
+
 #include <QKeySequence>
 #include <QObject>
 #include <QString>
 
 #include <array>
+#include <functional>
 
-class TfrmMusik;
 class MediaPlayer;
 class PrelistenBar;
 class QAction;
+class QMenu;
 class QPushButton;
 class QShortcut;
 class QTimer;
+class QWidget;
 class ListBox;
+
+// Where pre-listening attaches, given by the window's side.
+struct PrelistenPlaces {
+    // Holds the bar, the player and the key; the notices are its boxes.
+    QWidget* window = nullptr;
+    // A headphone button is added to each, in slot order.
+    std::array<QWidget*, 4> slotPanels{};
+    // The file each slot has now, by its place in slot order.
+    std::function<QString(size_t slot)> slotFile;
+    // The two lists and their menus; Strg+Leertaste plays the selection of the one that last
+    // had the focus.
+    std::array<ListBox*, 2> lists{};
+    std::array<QMenu*, 2> menus{};
+};
 
 inline const QKeySequence prelistenKey{Qt::CTRL | Qt::Key_Space};
 
 class Prelisten : public QObject {
     Q_OBJECT
 public:
-    explicit Prelisten(TfrmMusik& frm);
+    // Nothing shows and nothing plays until the first follow().
+    Prelisten(const PrelistenPlaces& places, QObject* parent);
 
     // A device is set: the buttons, the menu entries and the key are there.
     bool enabled() const;
@@ -40,6 +59,9 @@ public:
     void stop();
     // Jumps within the file that pre-listens.
     void jump(int ms);
+    // Takes up the options: the device, and whether the key is free; a start checks its
+    // device against the outputs these give the arena.
+    void follow(const Options& options);
 
     MediaPlayer* player;
     PrelistenBar* bar;
@@ -54,7 +76,6 @@ signals:
     void playingChanged(bool playing);
 
 private:
-    void follow();
     void showMenus(bool enabled);
     void ended();
     void finish(const QString& message);
@@ -64,7 +85,8 @@ private:
     QString selectedSong() const;
     void tell(const QString& message) const;
 
-    TfrmMusik& frm;
+    PrelistenPlaces places;
+    Options options;
     QShortcut* shortcut = nullptr;
     QTimer* timer;
     QString playingFile;
