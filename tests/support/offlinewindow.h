@@ -7,11 +7,13 @@
 #include "app/musik.h"
 #include "audio/offlineclock.h"
 
-#include <QHash>
 #include <QPointer>
+#include <QProperty>
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 
 // A base of its own so that the clock is made before the window's players and outlives them.
 struct OfflineClockBase {
@@ -22,14 +24,16 @@ class OfflineWindow : private OfflineClockBase, public TfrmMusik {
 public:
     OfflineWindow();
 
-    // Moves the clock on by `ms`, in steps of at most `stepMs`. After each step the posted
-    // events, zero timers and deferred deletions run, as the event loop would have run them;
-    // then every active QTimer among the window's children whose interval has passed on the
-    // clock fires (Timer1, Timer2, the view's and the journal's timers), as often as it would
-    // have in that time. A timer's first interval counts from the step it is first seen active
-    // in; one restarted while active may keep its phase. The timers also fire on real time as
-    // before, which only repeats what they show. Work on other threads (copies, tag reading,
-    // the look for missing files) takes its real time: wait for its result with QTRY_*.
+    // Moves the clock on by `ms`, in steps of at most `stepMs` that end where a timer falls
+    // due. After each step the posted events, zero timers and deferred deletions run, as the
+    // event loop would have run them; then every active QTimer among the window's children
+    // whose interval has passed on the clock fires (Timer1, Timer2, the view's and the
+    // journal's timers), as often as it would have in that time. Each interval counts on the
+    // clock from the timer's last start, restart or change of interval; a timer made and
+    // started since the last step counts from that step. The timers also fire on real time as
+    // before, which only repeats what they show. Timers that are no child of the window
+    // (members without a parent) and work on other threads (copies, tag reading, the look for
+    // missing files) take their real time: wait for their result with QTRY_*.
     void advanceMs(int ms);
     // Moves the clock step by step until `done` holds; false when `limitMs` passed first.
     bool advanceUntil(const std::function<bool()>& done, int limitMs);
@@ -42,13 +46,23 @@ public:
 private:
     // Runs what the event loop would run at this moment.
     static void settle();
+    // Watches the window's timers not watched yet, and forgets those deleted.
+    void watchTimers();
     void fireDueTimers();
+    // Milliseconds on the clock until the next watched timer falls due; `limit` when none does
+    // sooner.
+    int64_t untilNextDue(int64_t limit) const;
+    // The clock's frame in milliseconds, rounded up, so that it is nowMs between steps.
+    int64_t clockMs() const {
+        return (offlineClock.now() * 1000 + AudioOutput::rate - 1) / AudioOutput::rate;
+    }
 
-    struct Due {
+    struct Watched {
         QPointer<QTimer> timer;
-        int id = -1;
-        int64_t atMs = 0;
+        int64_t startedMs = 0; // on the clock: its last start, or its last tick
+        // A QTimer that is started again keeps its timer id; its properties tell each start.
+        QPropertyNotifier started, intervalChanged;
     };
-    QHash<QTimer*, Due> due;
+    std::map<QTimer*, std::unique_ptr<Watched>> watched;
     int64_t nowMs = 0;
 };
