@@ -1,12 +1,15 @@
 // What the desk's suites share: a shown, active window whose four slots and two lists hold
-// distinct tones, and key presses as the keyboard sends them.
+// distinct tones, on the sound server or on a clock the test moves, and key presses as the
+// keyboard sends them.
 #pragma once
 
 #include "../continuous/helpers.h"
 #include "../singles/slotview.h"
 #include "app/families.h"
+#include "support/offlinewindow.h"
 
 #include <QSignalSpy>
+#include <functional>
 
 // Slot i plays 400 + 100 i Hz; the background list 1000 Hz, the break list 1200 Hz.
 inline double slotFrequency(int slot) {
@@ -16,13 +19,16 @@ constexpr double backgroundFrequency = 1000;
 constexpr double breakFrequency = 1200;
 
 struct DeskWindow {
-    explicit DeskWindow(const QByteArray& extraSettings = {}, int toneMs = 3000) {
+    using MakeWindow = std::function<std::unique_ptr<TfrmMusik>()>;
+    explicit DeskWindow(
+        const QByteArray& extraSettings = {}, int toneMs = 3000,
+        const MakeWindow& make = [] { return std::make_unique<TfrmMusik>(); }) {
         QByteArray ini = "[Musik]\r\n";
         for (int i = 0; i < 4; ++i)
             ini += QByteArray(slotRows[i].settingsKey) + "=" +
                    tone(slotFrequency(i), toneMs).path.toUtf8() + "\r\n";
         folder.write("hufklang.INI", ini + extraSettings);
-        frm = std::make_unique<TfrmMusik>();
+        frm = make();
         frm->ListBox1->setEntries({tone(backgroundFrequency, toneMs).path});
         frm->ListBox2->setEntries({tone(breakFrequency, toneMs).path});
         frm->ListBox1->selectIndex(0);
@@ -33,6 +39,14 @@ struct DeskWindow {
     }
     ProgramFolder folder;
     std::unique_ptr<TfrmMusik> frm;
+};
+
+// The same window with its players on the offline clock, for suites whose point is what the
+// window does rather than what sounds.
+struct OfflineDeskWindow : DeskWindow {
+    explicit OfflineDeskWindow(const QByteArray& extraSettings = {}, int toneMs = 3000)
+        : DeskWindow(extraSettings, toneMs, [] { return std::make_unique<OfflineWindow>(); }) {}
+    OfflineWindow& offline() { return static_cast<OfflineWindow&>(*frm); }
 };
 
 // A key press and release at `target` (the widget with the focus), through the shortcut

@@ -69,11 +69,11 @@ QKeySequence keyOf(const QString& portable) {
 }
 
 // Presses `key` at the window and tells which slot plays then, -1 for none.
-int slotStartedBy(TfrmMusik& frm, const QKeySequence& key) {
+int slotStartedBy(OfflineWindow& frm, const QKeySequence& key) {
     frm.activateWindow();
     if (!QTest::qWaitForWindowActive(&frm)) qFatal("the window did not become active");
     pressKey(&frm, key);
-    QTest::qWait(250);
+    frm.advanceMs(250);
     for (int i = 0; i < 4; ++i)
         if (slotRows[i].stop.in(frm)->isEnabled()) return i;
     return -1;
@@ -143,12 +143,12 @@ void TestKeyAssignment::keysFromTheFile() {
     QFETCH(int, started);
 
     if (!logged.isEmpty()) QTest::ignoreMessage(QtWarningMsg, qPrintable(logged));
-    DeskWindow w(lines);
+    OfflineDeskWindow w(lines);
     const Options& o = w.frm->options;
     QCOMPARE(o.windowKey[indexOf(Command::StartEinritt)], keyOf(window));
     QCOMPARE(o.globalKey[indexOf(Command::StartEinritt)], keyOf(global));
     QCOMPARE(o.windowKey[indexOf(Command::StartEroeffnung)], keyOf(opening));
-    QCOMPARE(slotStartedBy(*w.frm, keyOf(pressed)), started);
+    QCOMPARE(slotStartedBy(w.offline(), keyOf(pressed)), started);
 }
 
 void TestKeyAssignment::assignedKeyRoundTrips_data() {
@@ -190,7 +190,7 @@ void TestKeyAssignment::assignedKeyRoundTrips() {
     QFETCH(QByteArray, text);
     QFETCH(QString, shown);
 
-    DeskWindow w;
+    OfflineDeskWindow w;
     withKeysPage(*w.frm, [&](SettingsDialog* d) {
         KeyButton* button = keyButton(d, settingsKey);
         pressOn(button, key);
@@ -258,7 +258,7 @@ void TestKeyAssignment::keyIsRefusedWithItsReason() {
     QFETCH(QString, shown);
     QFETCH(QByteArray, kept);
 
-    DeskWindow w;
+    OfflineDeskWindow w;
     withKeysPage(*w.frm, [&](SettingsDialog* d) {
         QString title, text;
         acceptNextMessageBox(&title, &text);
@@ -287,7 +287,7 @@ void TestKeyAssignment::bareGlobalKeyFromTheFileIsNotTaken() {
     QTest::ignoreMessage(QtWarningMsg,
                          qPrintable("GlobalTasteEinritt=" + keyOf(text).toString() +
                                     " in der INI-Datei bleibt ohne Wirkung. " + notGlobal(shown)));
-    DeskWindow w("GlobaleTasten=1\r\nGlobalTasteEinritt=" + text + "\r\n");
+    OfflineDeskWindow w("GlobaleTasten=1\r\nGlobalTasteEinritt=" + text + "\r\n");
     QCOMPARE(w.frm->options.globalKey[indexOf(Command::StartEinritt)], keyOf(text));
     withKeysPage(*w.frm, [&](SettingsDialog* d) {
         QCOMPARE(keyButton(d, "GlobalTasteEinritt")->text(), shown);
@@ -303,7 +303,7 @@ void TestKeyAssignment::bareGlobalKeyFromTheFileIsNotTaken() {
 // Cleared, Esc stops the single titles no more and can start Einritt instead; it is taken as
 // the key, not as the dialog's Cancel.
 void TestKeyAssignment::clearedKeyActsNoMoreAndIsFree() {
-    DeskWindow w;
+    OfflineDeskWindow w;
     withKeysPage(*w.frm, [&](SettingsDialog* d) {
         QTest::mouseClick(d->findChild<QPushButton*>("btnTasteEinzeltitelStoppLoeschen"),
                           Qt::LeftButton);
@@ -319,10 +319,11 @@ void TestKeyAssignment::clearedKeyActsNoMoreAndIsFree() {
     QCOMPARE(stored(w.folder, "GlobalTasteEinzeltitelStopp"), QByteArray());
     QCOMPARE(stored(w.folder, "TasteEinritt"), QByteArray("Esc"));
 
-    TfrmMusik& frm = *w.frm;
+    OfflineWindow& frm = w.offline();
     QCOMPARE(slotStartedBy(frm, QKeySequence(Qt::Key_Escape)), 1);
     // F2 is no key any more, and Esc, now Einritt's, does not stop it.
     QCOMPARE(slotStartedBy(frm, QKeySequence(Qt::Key_F2)), 1);
+    // The guard is kept on the steady clock, not the players'.
     QTest::qWait(Commands::guardMs);
     QSignalSpy starts(frm.MediaPlayer1, &MediaPlayer::playStarted);
     QCOMPARE(slotStartedBy(frm, QKeySequence(Qt::Key_Escape)), 1);

@@ -25,20 +25,22 @@ void bringTo(TfrmMusik& frm, Before before) {
     if (before == Before::Break) frm.btnMediaPlayer2PausenMusikStartClick(&frm);
 }
 
-// Lets queued play events arrive, long enough for a wrongly doubled start to show up too.
-void settle() {
-    QTest::qWait(250);
+// Lets queued play events arrive, long enough on the clock for a wrongly doubled start to show
+// up too.
+void settle(OfflineDeskWindow& w) {
+    w.offline().advanceMs(250);
 }
 
 // The background list passes over a song it cannot play after its first, and the program
 // tells so in its notice, by itself.
-void passOverASong(DeskWindow& w) {
+void passOverASong(OfflineDeskWindow& w) {
     TfrmMusik& frm = *w.frm;
     frm.ListBox1->setEntries({tone(backgroundFrequency, 300).path, corruptMp3File(),
                               tone(backgroundFrequency, 3000).path});
     frm.ListBox1->selectIndex(0);
     frm.btnMediaPlayer2StartClick(&frm);
-    QTRY_VERIFY(Notice::current() && Notice::current()->isVisible());
+    QVERIFY(w.offline().advanceUntil(
+        [] { return Notice::current() && Notice::current()->isVisible(); }, 5000));
     QVERIFY(Notice::current()->messages().join('\n').contains(
         QString::fromUtf8("Übersprungen, weil nicht spielbar")));
 }
@@ -151,10 +153,10 @@ void TestKeys::keyFromState() {
     QFETCH(Player, music);
     QFETCH(int, singleStarts);
 
-    DeskWindow w;
+    OfflineDeskWindow w;
     TfrmMusik& frm = *w.frm;
     bringTo(frm, before);
-    settle();
+    settle(w);
     QSignalSpy starts(frm.MediaPlayer1, &MediaPlayer::playStarted);
 
     QWidget* target = focus.isEmpty() ? &frm : frm.findChild<QWidget*>(focus);
@@ -202,7 +204,7 @@ void TestKeys::keyFromState() {
         break;
     }
     }
-    settle();
+    settle(w);
 
     QCOMPARE(starts.count(), singleStarts);
     const QString singles =
@@ -214,7 +216,7 @@ void TestKeys::keyFromState() {
 // A nervous double press must not start the jingle twice; a deliberate second press later
 // starts it again from the beginning.
 void TestKeys::secondPressWithinTheGuardActsOnce() {
-    DeskWindow w;
+    OfflineDeskWindow w;
     TfrmMusik& frm = *w.frm;
     QSignalSpy starts(frm.MediaPlayer1, &MediaPlayer::playStarted);
     QElapsedTimer sinceFirst;
@@ -222,11 +224,12 @@ void TestKeys::secondPressWithinTheGuardActsOnce() {
     pressKey(&frm, QKeySequence(Qt::Key_F2));
     pressKey(&frm, QKeySequence(Qt::Key_F2));
     const qint64 secondAfter = sinceFirst.elapsed();
-    settle();
+    settle(w);
     if (secondAfter >= Commands::guardMs)
         QSKIP("the machine took longer than the guard between two presses");
     QCOMPARE(starts.count(), 1);
 
+    // The guard is kept on the steady clock, not the players'.
     QTest::qWait(int(Commands::guardMs - sinceFirst.elapsed()) + 50);
     pressKey(&frm, QKeySequence(Qt::Key_F2));
     QTRY_COMPARE(starts.count(), 2);
@@ -258,7 +261,7 @@ void TestKeys::oneGuardAcrossTriggers() {
     QFETCH(Trigger, second);
     QFETCH(bool, passedOver);
 
-    DeskWindow w;
+    OfflineDeskWindow w;
     TfrmMusik& frm = *w.frm;
     if (passedOver) passOverASong(w);
     QSignalSpy starts(frm.MediaPlayer1, &MediaPlayer::playStarted);
@@ -267,7 +270,7 @@ void TestKeys::oneGuardAcrossTriggers() {
     startEinritt(frm, first);
     startEinritt(frm, second);
     const qint64 secondAfter = sinceFirst.elapsed();
-    settle();
+    settle(w);
     if (secondAfter >= Commands::guardMs)
         QSKIP("the machine took longer than the guard between the two starts");
     QCOMPARE(starts.count(), 1);
@@ -301,7 +304,7 @@ void TestKeys::triggerWhileABoxIsOpen() {
     QFETCH(Trigger, trigger);
     QFETCH(bool, starts);
 
-    DeskWindow w;
+    OfflineDeskWindow w;
     TfrmMusik& frm = *w.frm;
     QSignalSpy started(frm.MediaPlayer1, &MediaPlayer::playStarted);
     bool stillOpen = false;
@@ -316,7 +319,7 @@ void TestKeys::triggerWhileABoxIsOpen() {
                 pressKey(dialog, QKeySequence(Qt::Key_F2));
             else
                 startEinritt(frm, trigger);
-            settle();
+            settle(w);
             stillOpen = dialog->isVisible();
             dialog->close();
         });
@@ -325,7 +328,7 @@ void TestKeys::triggerWhileABoxIsOpen() {
         else
             frm.btnEinstellungenClick(&frm);
     }
-    settle();
+    settle(w);
     QVERIFY2(stillOpen, "the box closed");
     QCOMPARE(started.count(), starts ? 1 : 0);
     const QString singles =
@@ -334,7 +337,7 @@ void TestKeys::triggerWhileABoxIsOpen() {
 }
 
 void TestKeys::hintsNameTheKeys() {
-    DeskWindow w;
+    OfflineDeskWindow w;
     TfrmMusik& frm = *w.frm;
     for (const SlotRow& row : slotRows) {
         QVERIFY(row.play.in(frm)->toolTip().contains(keyText(row.key)));

@@ -156,7 +156,7 @@ void TestSettingsDialog::fieldRoundTrips() {
 
     ProgramFolder folder;
     folder.write("hufklang.INI", others + musik + later);
-    TfrmMusik frm;
+    OfflineWindow frm;
     QSignalSpy changed(&frm, &TfrmMusik::optionsChanged);
     withDialog(frm, [&](SettingsDialog* d) {
         enter(d->findChild<QWidget*>(field), input);
@@ -170,7 +170,7 @@ void TestSettingsDialog::fieldRoundTrips() {
     QVERIFY(file.startsWith(others + "[Musik]\r\nFremd=bleibt\r\n"));
     QVERIFY(file.endsWith(later));
 
-    TfrmMusik next;
+    OfflineWindow next;
     QCOMPARE(shownAfterOpening(next, field), shown);
 }
 
@@ -236,7 +236,7 @@ void TestSettingsDialog::outOfRangeIsRefused() {
 
     ProgramFolder folder;
     folder.write("hufklang.INI", others + musik + later);
-    TfrmMusik frm;
+    OfflineWindow frm;
     const Options before = frm.options;
     QString title, text;
     withDialog(frm, [&](SettingsDialog* d) {
@@ -315,14 +315,14 @@ void TestSettingsDialog::outOfRangeInTheFileIsClamped() {
     ProgramFolder folder;
     folder.write("hufklang.INI", "[Musik]\r\n" + line + "\r\n");
     if (!logged.isEmpty()) QTest::ignoreMessage(QtWarningMsg, qPrintable(logged));
-    TfrmMusik frm;
+    OfflineWindow frm;
     QVERIFY(!frm.options.loudnessSingles || std::isfinite(*frm.options.loudnessSingles));
     QVERIFY(!frm.options.loudnessMusic || std::isfinite(*frm.options.loudnessMusic));
     QCOMPARE(shownAfterOpening(frm, field), shown);
 }
 
 void TestSettingsDialog::buttonAndKeyOpenItAndCancelWritesNothing() {
-    DeskWindow w;
+    OfflineDeskWindow w;
     const QByteArray before = w.folder.read("hufklang.INI");
     // The key first: without a window manager nothing gives the window the focus back after
     // the dialog has closed.
