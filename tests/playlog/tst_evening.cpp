@@ -1,16 +1,16 @@
-// The play log as the operator's evening writes it, with the real window, both players and the
-// sound server: the rows, their order, players, tags and durations; midnight; the night the
-// clocks go back; the setting; a day file that cannot be written.
+// The play log as the operator's evening writes it, with the real window and both players on a
+// clock the test moves: the rows, their order, players, tags and durations; midnight; the night
+// the clocks go back; the setting; a day file that cannot be written.
 #include "app/musik.h"
 #include "audio/mediaplayer.h"
 #include "csv.h"
 #include "playlog/playlog.h"
 #include "support/audio_fixtures.h"
 #include "support/notices.h"
+#include "support/offlinewindow.h"
 #include "support/tagged_fixtures.h"
 #include "support/testenv.h"
 
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScopeGuard>
@@ -54,6 +54,12 @@ QList<QStringList> rowsOf(const QString& path) {
 }
 
 enum Column { Datum, Beginn, Ende, Dauer, Player, Titel, Interpret, Komponist, Datei };
+
+// The log's wall clock runs with the window's: from now on, as far as the clock was moved.
+void followTheClock(OfflineWindow& frm) {
+    const QDateTime start = QDateTime::currentDateTime().addMSecs(-frm.elapsedMs());
+    frm.playLog->setClock([&frm, start] { return start.addMSecs(frm.elapsedMs()); });
+}
 } // namespace
 
 class TestEvening : public QObject {
@@ -89,34 +95,36 @@ void TestEvening::eveningInMiniature() {
     writeList(folder, "pausen.ls", {pause});
     writeSettings(folder, fanfare, runde);
 
-    QElapsedTimer clock;
     qint64 advanced = 0, siegerFrom = 0, rundeFrom = 0, rundeTo = 0, switched = 0, closed = 0;
     QString today;
     {
-        TfrmMusik frm;
+        OfflineWindow frm;
         frm.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         today = QDate::currentDate().toString("dd.MM.yyyy");
-        clock.start();
+        followTheClock(frm);
+        const qint64 from = frm.elapsedMs();
+        const auto clock = [&frm, from] { return frm.elapsedMs() - from; };
         doubleClickItem(frm.ListBox1, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(frm.SongIndex, 2, 5000); // the song advanced to the next
-        advanced = clock.elapsed();
-        QTest::qWait(300);
-        siegerFrom = clock.elapsed();
+        // the song advanced to the next
+        QVERIFY(frm.advanceUntil([&frm] { return frm.SongIndex == 2; }, 5000));
+        advanced = clock();
+        frm.advanceMs(300);
+        siegerFrom = clock();
         QTest::mouseClick(frm.btnPlaySieger, Qt::LeftButton);
-        QTest::qWait(1600);
-        rundeFrom = clock.elapsed();
+        frm.advanceMs(1600);
+        rundeFrom = clock();
         QTest::mouseDClick(frm.edtEhrenrunde, Qt::LeftButton); // supersedes the fanfare
         QVERIFY(frm.btnStopEhrenrunde->isEnabled());
-        QTest::qWait(1200);
-        rundeTo = clock.elapsed();
+        frm.advanceMs(1200);
+        rundeTo = clock();
         QTest::mouseClick(frm.btnStopEhrenrunde, Qt::LeftButton); // stopped early
-        QTest::qWait(300);
-        switched = clock.elapsed();
+        frm.advanceMs(300);
+        switched = clock();
         doubleClickItem(frm.ListBox2, 0); // switches lists
         QCOMPARE(frm.AktiveListe, frm.ListBox2);
-        QTest::qWait(1000);
-        closed = clock.elapsed();
+        frm.advanceMs(1000);
+        closed = clock();
         frm.close(); // the break song still plays
         frm.playLog->waitUntilWritten();
     }
@@ -166,7 +174,7 @@ void TestEvening::midnightStartsANewFile() {
     makeTaggedTone(fanfare, 880, 6000, {"Mitternacht", {}, {}});
     ProgramFolder folder;
     writeSettings(folder, fanfare, {});
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frm));
     QDateTime now(QDate(2024, 7, 6), QTime(23, 59, 58));
@@ -174,11 +182,11 @@ void TestEvening::midnightStartsANewFile() {
 
     // Started before midnight, stopped after it: the day it began.
     QTest::mouseClick(frm.btnPlaySieger, Qt::LeftButton);
-    QTest::qWait(700);
+    frm.advanceMs(700);
     now = QDateTime(QDate(2024, 7, 7), QTime(0, 0, 1));
     stopSingle(frm);
     QTest::mouseClick(frm.btnPlaySieger, Qt::LeftButton);
-    QTest::qWait(700);
+    frm.advanceMs(700);
     now = QDateTime(QDate(2024, 7, 7), QTime(0, 0, 4));
     stopSingle(frm);
 
@@ -216,21 +224,20 @@ void TestEvening::clocksGoingBackKeepWhatSounded() {
     const QDateTime after = QDateTime::fromSecsSinceEpoch(before + 6);
     QCOMPARE(after.toString("HH:mm:ss t"), QString("02:00:04 CET"));
     {
-        TfrmMusik frm;
+        OfflineWindow frm;
         frm.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
         frm.playLog->setClock([&now] { return now; });
-        QElapsedTimer sounded;
         QTest::mouseClick(frm.btnPlaySieger, Qt::LeftButton);
-        sounded.start();
-        QTest::qWait(2300);
+        const qint64 sounded = frm.elapsedMs();
+        frm.advanceMs(2300);
         now = after;
         stopSingle(frm);
-        const qint64 stoppedAfter = sounded.elapsed();
+        const qint64 stoppedAfter = frm.elapsedMs() - sounded;
 
         now = QDateTime::fromSecsSinceEpoch(before);
         QTest::mouseClick(frm.btnPlaySieger, Qt::LeftButton);
-        QTest::qWait(3300);
+        frm.advanceMs(3300);
         now = after;
         frm.close();
         frm.playLog->waitUntilWritten();
@@ -264,7 +271,7 @@ void TestEvening::followsTheSetting() {
     if (!QFile::exists(fanfare)) makeTaggedTone(fanfare, 880, 3000, {});
     ProgramFolder folder;
     writeSettings(folder, fanfare, {}, setting);
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frm));
     if (changedTo >= 0) {
@@ -273,7 +280,7 @@ void TestEvening::followsTheSetting() {
         frm.setOptions(changed);
     }
     QTest::mouseClick(frm.btnPlaySieger, Qt::LeftButton);
-    QTest::qWait(700);
+    frm.advanceMs(700);
     stopSingle(frm);
     QCOMPARE(dayFiles(folder.path()).size(), logged ? 1 : 0);
 }
@@ -283,7 +290,7 @@ void TestEvening::titleThatCannotPlayIsNoRow() {
     makeTaggedTone(good, 880, 3000, {"Gut", {}, {}});
     ProgramFolder folder;
     writeSettings(folder, good, corruptMp3File());
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frm));
     QString text;
@@ -291,7 +298,7 @@ void TestEvening::titleThatCannotPlayIsNoRow() {
     QTest::mouseClick(frm.btnPlayEhrenrunde, Qt::LeftButton);
     QVERIFY(text.contains("kann nicht ge"));
     QTest::mouseClick(frm.btnPlaySieger, Qt::LeftButton);
-    QTest::qWait(700);
+    frm.advanceMs(700);
     stopSingle(frm);
     QCOMPARE(dayFiles(folder.path()).size(), 1);
     const auto rows = rowsOf(folder.file(dayFiles(folder.path())[0]));
@@ -310,7 +317,7 @@ void TestEvening::failedWriteIsShownOnceAndTheMusicGoesOn() {
     writeSettings(folder, {}, {});
     const QString dayFile = folder.file("Protokoll 2024-07-06.csv");
     QVERIFY(QDir().mkpath(dayFile)); // a folder where the day file belongs
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frm));
     frm.playLog->setClock([] { return QDateTime(QDate(2024, 7, 6), QTime(20, 0)); });
@@ -320,12 +327,15 @@ void TestEvening::failedWriteIsShownOnceAndTheMusicGoesOn() {
     // Told once, in a notice that holds back nothing, while the songs go on.
     NoticeWatcher notices;
     doubleClickItem(frm.ListBox1, 0);
+    // The first song's row goes to the writer, whose failure comes back on its own time.
+    QVERIFY(frm.advanceUntil([&starts] { return starts >= 2; }, 5000));
     QTRY_VERIFY_WITH_TIMEOUT(!notices.seen.isEmpty(), 10000);
     QVERIFY(!QApplication::activeModalWidget());
     const int afterNotice = starts;
-    QTRY_VERIFY_WITH_TIMEOUT(starts >= afterNotice + 4, 10000);
+    QVERIFY(frm.advanceUntil([&] { return starts >= afterNotice + 4; }, 10000));
     frm.playLog->waitUntilWritten();
-    QTest::qWait(100);
+    // Proves that no second notice follows: the watcher looks every 5 ms.
+    QTest::qWait(20);
     QCOMPARE(notices.seen,
              QStringList({QString("MP3: Das Protokoll %1 kann nicht geschrieben werden: das "
                                   "ist ein Ordner.")
