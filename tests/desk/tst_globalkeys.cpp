@@ -9,6 +9,8 @@
 #include "../continuous/helpers.h"
 #include "app/families.h"
 #include "app/musik.h"
+#include "audio/decode/sndfileloader.h"
+#include "audio/sdlloader.h"
 #include "commands/commands.h"
 #include "desk/desk.h"
 #include "desk/globalkeys.h"
@@ -24,6 +26,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QWindow>
 #include <cstdio>
 
 #include <X11/Xlib.h>
@@ -45,6 +48,11 @@ bool thingIsOpen(const QString& open) {
     if (open == "notice") return Notice::current() && Notice::current()->isVisible();
     if (open == "none") return true;
     return QApplication::activeModalWidget() != nullptr;
+}
+
+// True once `w` is shown on the X server: a focus request it makes on its way there is made.
+bool onScreen(QWidget* w) {
+    return w && w->windowHandle() && w->windowHandle()->isExposed();
 }
 
 // The slot that plays, -1 for none.
@@ -103,8 +111,12 @@ int awaitKey(TfrmMusik& frm, const QStringList& c, OtherWindow& other) {
         frm.btnPlayEinrittClick(&frm);
         frm.btnMediaPlayer2StartClick(&frm);
     }
-    const bool focused = c[2] == "ours" ? (frm.activateWindow(), QTest::qWaitForWindowActive(&frm))
-                                        : (QTest::qWait(100), other.focus());
+    // Ours on the screen first, so that no late focus request of ours takes the focus back.
+    (void)QTest::qWaitFor([&] { return open == "notice" || thingIsOpen(open); }, 10000);
+    QWidget* modal = QApplication::activeModalWidget();
+    (void)QTest::qWaitFor([&] { return onScreen(&frm) && (!modal || onScreen(modal)); }, 10000);
+    const bool focused =
+        c[2] == "ours" ? (frm.activateWindow(), QTest::qWaitForWindowActive(&frm)) : other.focus();
     const bool listening =
         QTest::qWaitFor([&] { return frm.desk->globalKeys->isListening(); }, 10000);
     if (open == "notice") {
@@ -117,21 +129,30 @@ int awaitKey(TfrmMusik& frm, const QStringList& c, OtherWindow& other) {
             std::printf("NO-NOTICE\n");
             return 6;
         }
+        (void)QTest::qWaitFor([] { return onScreen(Notice::current()); }, 10000);
     }
-    QTest::qWait(300);
     std::printf("%s focus=%s\n", listening ? "READY" : "NOT-LISTENING", focused ? "ok" : "wrong");
     std::fflush(stdout);
     if (!listening || !focused) return 3;
 
     QSignalSpy ran(frm.commands, &Commands::ran);
-    ran.wait(4000);
-    QTest::qWait(300);
+    // The key ends as our command or at the other window, whichever holds it.
+    int otherKeys = 0;
+    (void)QTest::qWaitFor(
+        [&] {
+            otherKeys += other.keysReceived();
+            return !ran.isEmpty() || otherKeys > 0;
+        },
+        4000);
+    // Proves that it did not reach both: the other end would have it within a round trip.
+    QTest::qWait(200);
+    otherKeys += other.keysReceived();
     const QString what =
         ran.isEmpty() ? QString("NOTHING")
                       : "RAN " + QString(rowOf(ran[0][0].value<Command>()).name) + " " +
                             (ran[0][1].value<Trigger>() == Trigger::Global ? "global" : "other");
     std::printf("%s single=%d music=%s open=%d other=%d\n", qPrintable(what), playingSlot(frm),
-                qPrintable(playingList(frm)), thingIsOpen(open) ? 1 : 0, other.keysReceived());
+                qPrintable(playingList(frm)), thingIsOpen(open) ? 1 : 0, otherKeys);
     std::fflush(stdout);
     return 0;
 }
@@ -164,7 +185,8 @@ int heldElsewhere(TfrmMusik& frm) {
         static_cast<QDialog*>(dialog)->reject();
     });
     frm.btnEinstellungenClick(&frm);
-    QTest::qWait(300);
+    // Proves that the key the button took ran no command as well, not even one posted late.
+    QTest::qWait(200);
     std::printf("%s ran=%d\n", qPrintable(assigned), int(ran.size()));
     std::fflush(stdout);
     return 0;
@@ -195,7 +217,11 @@ int runChild(int argc, char** argv) {
     frm.ListBox1->setEntries({tone(1000, 20000).path});
     frm.ListBox1->selectIndex(0);
     frm.show();
-    QTest::qWait(300);
+    (void)QTest::qWaitForWindowExposed(&frm);
+    // The audio libraries are loaded before any key: a start while the system's loader is busy
+    // with them can outlast the open's bound on a busy machine, which is no global key's doing.
+    sdl();
+    sndfile();
     if (holder) {
         const int result = heldElsewhere(frm);
         XCloseDisplay(holder);
@@ -204,7 +230,7 @@ int runChild(int argc, char** argv) {
     // A box or dialog waits in its own loop: the rest runs from there.
     int result = 4;
     bool done = false;
-    QTimer::singleShot(300, [&] {
+    QTimer::singleShot(0, [&] {
         result = awaitKey(frm, c, other);
         done = true;
         if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
