@@ -6,6 +6,7 @@
 #include "app/musik.h"
 #include "audio/mediaplayer.h"
 #include "support/audio_fixtures.h"
+#include "support/offlinewindow.h"
 #include "support/testenv.h"
 
 #include <QCloseEvent>
@@ -66,7 +67,7 @@ void TestClosing::closeWhileMusicSounds() {
     if (!setting.isNull())
         folder.write("hufklang.INI", "[Musik]\r\nBeendenNachfragen=" + setting + "\r\n");
     const QByteArray before = folder.read("hufklang.INI");
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.show();
     const QString song = tone(440, 20000).path;
     if (sounds == "title") {

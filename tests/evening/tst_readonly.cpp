@@ -4,6 +4,7 @@
 #include "continuous/helpers.h"
 #include "playlists/listview.h"
 #include "singles/slotview.h"
+#include "support/offlinewindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,7 +76,7 @@ void TestReadOnly::runOnReadOnlyFolder(const char* testFunction) {
             .toUtf8());
     const auto before = snapshot(folder.path());
 
-    // Root's sound server is closed to nobody: the child plays into SDL's file output.
+    // Root's sound server is closed to nobody: what the child starts of SDL uses its file output.
     QProcessEnvironment env;
     env.insert("SDL_AUDIODRIVER", "disk");
     env.insert("SDL_DISKAUDIOFILE", "/dev/null");
@@ -92,7 +93,7 @@ void TestReadOnly::runOnReadOnlyFolder(const char* testFunction) {
 void TestReadOnly::songsPlayWithoutCopies() {
     if (!isUnprivilegedChild()) return runOnReadOnlyFolder("songsPlayWithoutCopies");
     Application::setExeName(childFolder() + "/hufklang");
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.show();
     QCOMPARE(frm.ListBox1->count(), 2);
 
@@ -128,7 +129,7 @@ void TestReadOnly::songsPlayWithoutCopies() {
     doubleClickItem(frm.ListBox1, 0);
     VERIFY_STATE(frm, Player::Background);
     QVERIFY(frm.MediaPlayer2->DeviceID() != 0);
-    QTRY_COMPARE_WITH_TIMEOUT(frm.SongIndex, 2, 10000);
+    QVERIFY(frm.advanceUntil([&frm] { return frm.SongIndex == 2; }, 10000));
     QCOMPARE(frm.MediaPlayer2->FileName, songs[1]);
     QVERIFY(frm.MediaPlayer2->DeviceID() != 0);
     VERIFY_STATE(frm, Player::Background);
@@ -143,7 +144,7 @@ void TestReadOnly::writesReportWithoutLoss() {
     if (!isUnprivilegedChild()) return runOnReadOnlyFolder("writesReportWithoutLoss");
     const QString folder = childFolder() + '/';
     Application::setExeName(folder + "hufklang");
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.show();
     const QString music = musicFolder(frm);
 

@@ -2,6 +2,7 @@
 // stays whole and the day file still reads cleanly, also after the next session appends.
 #include "app/musik.h"
 #include "csv.h"
+#include "support/offlinewindow.h"
 #include "support/tagged_fixtures.h"
 #include "support/testenv.h"
 
@@ -11,16 +12,17 @@
 #include <cstdio>
 
 namespace {
-// Child mode: play the background list, whose short songs each add a row, until killed.
+// Child mode: play the background list, whose short songs each add a row, until killed; on the
+// offline clock as fast as the machine runs it, so the rows come while the writer still writes.
 [[noreturn]] void playLoop(const QString& folder) {
     Application::setExeName(folder + "hufklang"); // folder ends in a separator
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.ListBox1->selectIndex(0);
     frm.ListBox1DblClick(frm.ListBox1);
     std::fputs("playing\n", stdout);
     std::fflush(stdout);
-    QApplication::exec();
-    std::abort();
+    for (;;)
+        frm.advanceMs(OfflineWindow::stepMs);
 }
 
 // All rows of every day file (a run across midnight writes two), or the first read error.

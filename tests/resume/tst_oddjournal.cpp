@@ -9,6 +9,7 @@
 #include "resume/journal.h"
 #include "resume/showjournal.h"
 #include "support/odd_fixtures.h"
+#include "support/offlinewindow.h"
 #include "support/testenv.h"
 
 #include <QDir>
@@ -46,11 +47,11 @@ void TestOddJournal::crashedTitleOfAnOddKind() {
     const ToneFile a = tone(440, 400);
     folder.write("hufklang.INI", "[Musik]\r\nSieger=" + a.path.toUtf8() + "\r\n");
     {
-        TfrmMusik frm;
+        OfflineWindow frm;
         frm.show();
         QSignalSpy ended(frm.MediaPlayer1, &MediaPlayer::OnNotify);
         QTest::mouseClick(frm.btnPlaySieger, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 5000);
+        QVERIFY(frm.advanceUntil([&ended] { return ended.count() == 1; }, 5000));
         // The lost play's tags are not waited for: both rows reach the disk.
         QVERIFY(frm.playLog->waitUntilWritten(5000));
         frm.close();
