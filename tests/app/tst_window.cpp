@@ -1,7 +1,8 @@
-// The main window at start and its settings file: start state, reading with defaults and
-// clamping, writing all eight keys, and a save that the system refuses; the controls growing
-// with the window.
+// The main window at start, on the offline clock, and its settings file: start state, reading with
+// defaults and clamping, writing all eight keys, and a save that the system refuses; the controls
+// growing with the window.
 #include "app/musik.h"
+#include "support/offlinewindow.h"
 #include "support/testenv.h"
 
 #include <QMessageBox>
@@ -40,7 +41,7 @@ bool resizeTo(TfrmMusik& frm, QSize size) {
 
 void TestWindow::firstStartShowsStartState() {
     ProgramFolder folder;
-    TfrmMusik frm;
+    OfflineWindow frm;
     QCOMPARE(frm.objectName(), QString("frmMusik"));
     QCOMPARE(frm.windowTitle(), QString("Hufklang"));
     QCOMPARE(frm.size(), QSize(945, 702));
@@ -98,7 +99,7 @@ void TestWindow::firstStartShowsStartState() {
 void TestWindow::closingWritesAllKeys() {
     ProgramFolder folder;
     {
-        TfrmMusik frm;
+        OfflineWindow frm;
         frm.show();
         QVERIFY(frm.close());
     }
@@ -122,7 +123,7 @@ void TestWindow::volumesAreReadAndClamped() {
     QFETCH(int, position);
     ProgramFolder folder;
     folder.write("hufklang.INI", "[Musik]\r\n" + stored);
-    TfrmMusik frm;
+    OfflineWindow frm;
     QCOMPARE(frm.TrackBarPlayer1->value(), position);
     QCOMPARE(frm.TrackBarPlayer2->value(), position);
     frm.EinstellungenSpeichern();
@@ -135,7 +136,7 @@ void TestWindow::otherSectionsAndKeysSurvive() {
     ProgramFolder folder;
     folder.write("hufklang.INI", "[Vorne]\r\nx=1\r\n[musik]\r\nUnbekannt=bleibt\r\n"
                                  "SIEGER=/m/fanfare.mp3\r\n\r\n[Hinten]\r\ny=2\r\n");
-    TfrmMusik frm;
+    OfflineWindow frm;
     QCOMPARE(frm.SiegerFileName, QString("/m/fanfare.mp3"));
     frm.EinstellungenSpeichern();
     QCOMPARE(folder.read("hufklang.INI"),
@@ -149,7 +150,7 @@ void TestWindow::activationShowsFileNames() {
     ProgramFolder folder;
     folder.write("hufklang.INI", "[Musik]\r\nEroeffnung=" + folder.file("auf.mp3").toUtf8() +
                                      "\r\nEhrenrunde=/e/r.mp3\r\n");
-    TfrmMusik frm;
+    OfflineWindow frm;
     QVERIFY(frm.edtEroeffnung->text().isEmpty());
     frm.edtEroeffnung->setText("getippt");
     frm.FormActivate(&frm);
@@ -162,7 +163,7 @@ void TestWindow::activationShowsFileNames() {
 void TestWindow::refusedSaveKeepsOldFile() {
     if (isUnprivilegedChild()) {
         Application::setExeName(childFolder() + "/hufklang");
-        TfrmMusik frm;
+        OfflineWindow frm;
         frm.show();
         frm.TrackBarPlayer1->setValue(700);
         QString text;
@@ -209,7 +210,7 @@ void TestWindow::controlsGrowWithTheWindow() {
     QFETCH(int, captionType);
     QFETCH(QRect, preListen);
     ProgramFolder folder;
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.show();
     QVERIFY(resizeTo(frm, window));
     QCOMPARE(frm.btnPlaySieger->geometry(), play);
@@ -232,9 +233,9 @@ void TestWindow::controlsGrowWithTheWindow() {
 // the design's.
 void TestWindow::firstSizeComesBackExactly() {
     ProgramFolder folder;
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.show();
-    QTest::qWait(10);
+    QVERIFY(QTest::qWaitForWindowExposed(&frm));
     auto snapshot = [&frm] {
         QStringList shown;
         for (QWidget* w : frm.findChildren<QWidget*>())
@@ -266,7 +267,7 @@ void TestWindow::firstSizeComesBackExactly() {
 // as every other, and grows with them.
 void TestWindow::controlMadeLaterFollows() {
     ProgramFolder folder;
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.show();
     QVERIFY(resizeTo(frm, {1400, 970}));
     auto* late = new QLabel("später", frm.Panel7);
