@@ -9,6 +9,7 @@
 #include "desk/stopall.h"
 #include "playlists/listtexts.h"
 #include "prelisten/prelisten.h"
+#include "vocabulary/keytable.h"
 #include "vocabulary/listorder.h"
 
 #include <algorithm>
@@ -16,18 +17,16 @@
 
 Commands* wireCommands(TfrmMusik& frm) {
     Commands::Actions actions;
-    auto at = [&actions](Command command) -> std::function<void()>& {
-        return actions[static_cast<size_t>(command)];
-    };
+    // The slots' commands follow one another in the slots' order.
     for (size_t i = 0; i < slotRows.size(); ++i)
-        at(Command(size_t(Command::StartEroeffnung) + i)) = [&frm, restart = slotRows[i].restart] {
+        actions[indexOf(Command::StartEroeffnung) + i] = [&frm, restart = slotRows[i].restart] {
             (frm.*restart)(&frm);
         };
-    at(Command::StopSingles) = [&frm] { frm.btnStopEroeffnungClick(&frm); };
-    at(Command::StopAll) = [&frm] { stopAll(frm); };
-    at(Command::StartHintergrund) = [&frm] { runListCommand(frm, 0); };
-    at(Command::StartPausen) = [&frm] { runListCommand(frm, 1); };
-    at(Command::StopMusic) = [&frm] { frm.btnMediaplayer2StopClick(&frm); };
+    actions[indexOf(Command::StopSingles)] = [&frm] { frm.btnStopEroeffnungClick(&frm); };
+    actions[indexOf(Command::StopAll)] = [&frm] { stopAll(frm); };
+    actions[indexOf(Command::StartHintergrund)] = [&frm] { runListCommand(frm, 0); };
+    actions[indexOf(Command::StartPausen)] = [&frm] { runListCommand(frm, 1); };
+    actions[indexOf(Command::StopMusic)] = [&frm] { frm.btnMediaplayer2StopClick(&frm); };
     // The slider's own change handler sends the volume to the player.
     auto setVolume = [&frm](VolumeOf player, double fraction) {
         QSlider* slider = player == VolumeOf::Singles ? frm.TrackBarPlayer1 : frm.TrackBarPlayer2;
