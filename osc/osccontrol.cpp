@@ -2,12 +2,13 @@
 #include "osc/osccontrol.h"
 
 #include "commands/commands.h"
+#include "net/portnotice.h"
 #include "osc/oscfeedback.h"
 #include "osc/senderfilter.h"
-#include "platform/notice.h"
 
 #include <QTimer>
 #include <QUdpSocket>
+#include <QVariant>
 
 #ifdef Q_OS_LINUX
 #include <linux/sockios.h>
@@ -145,14 +146,8 @@ void OscControl::listen(const Listening& wanted) {
     }
     if (!failure.isEmpty()) {
         close();
-        const QString text =
-            QString::fromUtf8("Port %1 kann nicht geöffnet werden (%2). OSC-Befehle werden "
-                              "nicht angenommen.")
-                .arg(wanted.port)
-                .arg(failure);
-        qCWarning(lcOsc).noquote() << "OSC:" << text;
-        // After the window is shown, when this comes with the program's start.
-        QTimer::singleShot(0, this, [text] { Notice::tell("OSC", text); });
+        tellPortNotOpened(lcOsc, "OSC", wanted.port, failure,
+                          QString::fromUtf8("OSC-Befehle werden nicht angenommen."), this);
         return;
     }
     qCInfo(lcOsc).noquote() << "OSC empfängt auf Port" << wanted.port

@@ -70,5 +70,5 @@ private:
     bool workScheduled = false;
     QElapsedTimer clock;
     Listening applied;
-    DropLog sendLog;
+    DropLog sendLog{lcOsc, DropLog::osc};
 };

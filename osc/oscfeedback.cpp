@@ -10,15 +10,10 @@
 
 OscFeedback::OscFeedback(ShowView& showView, Commands& commands, Send sender, QObject* parent)
     : QObject(parent), view(showView), send(std::move(sender)),
-      inAll(burstBytesInAll, bytesPerSecondInAll) {
-    soon.setSingleShot(true);
-    connect(&soon, &QTimer::timeout, this, &OscFeedback::sendView);
-    tick.setInterval(1000);
-    connect(&tick, &QTimer::timeout, this, &OscFeedback::sendView);
-    connect(&view, &ShowView::changed, this, &OscFeedback::schedule);
-    connect(&commands, &Commands::volumeSet, this, &OscFeedback::schedule);
-    // A command's effect shows at once, also where the view tells its change only later.
-    connect(&commands, &Commands::ran, this, &OscFeedback::schedule);
+      inAll(burstBytesInAll, bytesPerSecondInAll),
+      push([this] { return !subscribers.empty(); }, [this] { sendView(); }, [this] { sendView(); },
+           this) {
+    pushOnChange(push, view, commands);
 }
 
 void OscFeedback::subscribe(const QHostAddress& address, quint16 port) {
@@ -36,7 +31,7 @@ void OscFeedback::subscribe(const QHostAddress& address, quint16 port) {
     // A surface that was restarted on the same port has lost what it was sent.
     same->sent.clear();
     const ShowState state = view.current();
-    if (!sendTo(oscFeedback(state), *same)) schedule();
+    if (!sendTo(oscFeedback(state), *same)) push.schedule();
     tickWhileSounding(state);
 }
 
@@ -69,23 +64,13 @@ bool OscFeedback::makeRoom(const QHostAddress& address, quint16 port) {
 }
 
 void OscFeedback::tickWhileSounding(const ShowState& state) {
-    if (!state.anythingSounds())
-        tick.stop();
-    else if (!tick.isActive())
-        tick.start();
+    push.beating(state.anythingSounds());
 }
 
 void OscFeedback::clear() {
     subscribers.clear();
     budgets.clear();
-    soon.stop();
-    tick.stop();
-}
-
-void OscFeedback::schedule() {
-    if (subscribers.empty() || soon.isActive()) return;
-    const qint64 since = lastSent.isValid() ? lastSent.elapsed() : minIntervalMs;
-    soon.start(int(std::max<qint64>(0, minIntervalMs - since)));
+    push.stop();
 }
 
 void OscFeedback::dropExpired() {
@@ -105,7 +90,7 @@ void OscFeedback::dropExpired() {
 void OscFeedback::sendView() {
     dropExpired();
     if (subscribers.empty()) {
-        tick.stop();
+        push.beating(false);
         return;
     }
     const ShowState state = view.current();
@@ -117,7 +102,7 @@ void OscFeedback::sendView() {
     firstServed = (firstServed + 1) % n;
     tickWhileSounding(state);
     // What a spent budget held back follows once it has refilled.
-    if (waiting && !soon.isActive()) soon.start(retryMs);
+    if (waiting) push.retryIn(retryMs);
 }
 
 TokenBucket& OscFeedback::budgetOf(const QHostAddress& address) {
@@ -141,7 +126,7 @@ bool OscFeedback::sendTo(const std::vector<QByteArray>& datagrams, Subscriber& s
         inAll.take(d.size());
         send(d, s.address, s.port);
         s.sent[i] = d;
-        lastSent.start();
+        push.pushed();
     }
     return true;
 }

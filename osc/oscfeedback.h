@@ -4,13 +4,14 @@
 // abonnieren cannot turn the program into an amplifier towards someone else.
 #pragma once
 
+#include "net/droplog.h"
+#include "net/ratelimit.h"
+#include "net/viewpush.h"
 #include "osc/oscinbox.h"
-#include "osc/ratelimit.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
-#include <QTimer>
 
 #include <functional>
 #include <vector>
@@ -27,9 +28,6 @@ public:
     // One address (a surface, or someone who names its address) never takes every place.
     static constexpr int maxPerAddress = maxSubscribers / 2;
     static constexpr int leaseMs = 10 * 60 * 1000;
-    // Changes that come faster than this are sent together, so a fader pulled across its
-    // range does not flood the subscribers.
-    static constexpr int minIntervalMs = 10;
     // Bytes of OSC to one address: at once (a whole view with long titles, twice) and per
     // second after it; a surface in use needs a tenth of that. And to all addresses together.
     static constexpr int burstBytesPerAddress = 4096;
@@ -63,7 +61,6 @@ private:
     // Where all places are taken, or the address holds its share, the place of the address's
     // subscriber renewed longest ago; false when the places are others' live subscribers.
     bool makeRoom(const QHostAddress& address, quint16 port);
-    void schedule();
     void sendView();
     void dropExpired();
     void tickWhileSounding(const ShowState& state);
@@ -78,8 +75,7 @@ private:
     std::vector<Budget> budgets; // one per subscribed address
     TokenBucket inAll;
     size_t firstServed = 0; // turns, so that a spent budget in all does not always hit the last
-    QTimer soon;            // the next sending after a change, or when a budget has refilled
-    QTimer tick;            // once a second while anything sounds
-    QElapsedTimer lastSent;
-    DropLog refusals;
+    // After a change, when a budget has refilled, and on the heartbeat while anything sounds.
+    ViewPush push;
+    DropLog refusals{lcOsc, DropLog::osc};
 };

@@ -3,40 +3,6 @@
 
 Q_LOGGING_CATEGORY(lcOsc, "hufklang.osc")
 
-QString senderText(const QHostAddress& address, quint16 port) {
-    const QHostAddress plain = plainAddress(address);
-    return plain.protocol() == QAbstractSocket::IPv6Protocol
-               ? QString("[%1]:%2").arg(plain.toString()).arg(port)
-               : QString("%1:%2").arg(plain.toString()).arg(port);
-}
-
-DropLog::~DropLog() {
-    tellCounted();
-}
-
-void DropLog::tell(const QString& line) {
-    if (!minute.isValid() || minute.elapsed() >= 60000) {
-        tellCounted();
-        minute.start();
-        lines = 0;
-    }
-    if (lines < linesPerMinute) {
-        ++lines;
-        qCWarning(lcOsc).noquote() << line;
-        if (lines == linesPerMinute)
-            qCWarning(lcOsc).noquote()
-                << "Weitere verworfene OSC-Nachrichten werden in dieser Minute nur gezählt";
-    } else {
-        ++counted;
-    }
-}
-
-void DropLog::tellCounted() {
-    if (counted == 0) return;
-    qCWarning(lcOsc).noquote() << counted << "weitere OSC-Nachrichten verworfen";
-    counted = 0;
-}
-
 OscInbox::OscInbox(Handlers h) : handlers(std::move(h)) {}
 
 void OscInbox::setSenders(bool fromNetwork, const AllowedSenders& senders) {
@@ -70,6 +36,10 @@ void OscInbox::take(const QByteArray& datagram, const QHostAddress& sender, quin
     }
     switch (request.kind) {
     case OscRequest::Kind::Command:
+        if (!commands.take(plainAddress(sender))) {
+            drop(CommandRate::refusal(), sender, port);
+            break;
+        }
         handlers.run(request.command);
         break;
     case OscRequest::Kind::Volume:

@@ -3,32 +3,18 @@
 // target feeds it as the sockets do.
 #pragma once
 
+#include "net/droplog.h"
+#include "net/ratelimit.h"
+#include "net/senderaddress.h"
 #include "osc/oscmessages.h"
-#include "osc/ratelimit.h"
 #include "osc/senders.h"
 
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QLoggingCategory>
 
 #include <functional>
 
 Q_DECLARE_LOGGING_CATEGORY(lcOsc) // hufklang.osc: requests, drops, subscribers
-
-// Drop lines for the log, so that a flood of bad datagrams cannot push everything else out of
-// it: the first few of each minute one by one, the rest counted.
-class DropLog {
-public:
-    static constexpr int linesPerMinute = 20;
-    ~DropLog();
-    void tell(const QString& line);
-
-private:
-    QElapsedTimer minute;
-    int lines = 0;
-    int counted = 0;
-    void tellCounted();
-};
 
 class OscInbox {
 public:
@@ -60,8 +46,8 @@ private:
     bool network = false;
     AllowedSenders allowed;
     PerSender subscribes{subscribeBurst, subscribesPerSecond};
-    DropLog log;
+    // Commands per sender address; volumes pass, as a fader sends dozens a second and its last
+    // position must arrive.
+    PerSender commands{CommandRate::burst, CommandRate::perSecond};
+    DropLog log{lcOsc, DropLog::osc};
 };
-
-// "127.0.0.1:9000", "[::1]:9000"
-QString senderText(const QHostAddress& address, quint16 port);

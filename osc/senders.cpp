@@ -1,12 +1,7 @@
 // Reading OSCErlaubt and matching a sender against it.
 #include "osc/senders.h"
 
-QHostAddress plainAddress(const QHostAddress& address) {
-    bool mapped = false;
-    const quint32 v4 = address.toIPv4Address(&mapped);
-    return mapped && address.protocol() == QAbstractSocket::IPv6Protocol ? QHostAddress(v4)
-                                                                         : address;
-}
+#include "net/senderaddress.h"
 
 namespace {
 // ::ffff:a.b.c.d/n as the IPv4 subnet it is, as a single address is taken.

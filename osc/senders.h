@@ -23,6 +23,3 @@ public:
 private:
     std::vector<std::pair<QHostAddress, int>> subnets;
 };
-
-// `address` without its IPv4-mapped IPv6 form, so that it compares and logs as it was typed.
-QHostAddress plainAddress(const QHostAddress& address);

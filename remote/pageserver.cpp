@@ -2,6 +2,7 @@
 // WebSocket's writing thread.
 #include "remote/pageserver.h"
 
+#include "net/senderaddress.h"
 #include "platform/filelimit.h"
 #include "remote/remotelimits.h"
 #include "remote/socketwatch.h"
@@ -36,9 +37,8 @@ QList<QByteArray> valuesOf(const mg_request_info* request, const char* name) {
 }
 
 QString peerText(const mg_request_info* request) {
-    const QString address = QString::fromLatin1(request->remote_addr);
-    return address.contains(':') ? QString("[%1]:%2").arg(address).arg(request->remote_port)
-                                 : QString("%1:%2").arg(address).arg(request->remote_port);
+    return senderText(QHostAddress(QString::fromLatin1(request->remote_addr)),
+                      quint16(request->remote_port));
 }
 
 QByteArray closePayload(int code, const QString& reason) {

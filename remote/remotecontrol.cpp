@@ -2,12 +2,14 @@
 #include "remote/remotecontrol.h"
 
 #include "commands/showview.h"
-#include "platform/notice.h"
+#include "net/portnotice.h"
+#include "net/ratelimit.h"
 #include "remote/pageserver.h"
 #include "remote/remotekeys.h"
 #include "remote/remotelimits.h"
 
 #include <QFile>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -47,37 +49,28 @@ struct RemoteControl::Page {
     qint64 nextNumber = 0;
     // Numbers and times of the messages sent within the last staleMs (and the last one).
     std::deque<std::pair<qint64, qint64>> sent;
-    // Times of the commands within the last second.
-    std::deque<qint64> commandTimes;
+    TokenBucket commands{CommandRate::burst, CommandRate::perSecond};
     int bad = 0;
 };
 
 RemoteControl::RemoteControl(Commands& c, ShowView& v, QObject* parent)
-    : QObject(parent), commands(c), view(v), server(new PageServer(pageBytes(), this)) {
+    : QObject(parent), commands(c), view(v), server(new PageServer(pageBytes(), this)),
+      viewPush([this] { return pageCount() > 0; }, [this] { pushAll(); }, [this] { look(); },
+               this) {
     setObjectName("remote");
     clock.start();
-    soon.setSingleShot(true);
-    connect(&soon, &QTimer::timeout, this, &RemoteControl::pushAll);
-    heartbeat.setInterval(heartbeatMs);
-    connect(&heartbeat, &QTimer::timeout, this, &RemoteControl::look);
     connect(server, &PageServer::socketOpened, this, &RemoteControl::opened);
     connect(server, &PageServer::socketClosed, this, &RemoteControl::closed);
     connect(server, &PageServer::messageArrived, this, [this](quint64 id, const RemoteParse& p) {
         if (Page* page = find(id)) judge(*page, p);
     });
     connect(server, &PageServer::refused, this, [this](const QString& why, const QString& from) {
-        logRefusal(
-            QString::fromUtf8("Fernbedienung: Anfrage von %1 abgewiesen: %2").arg(from, why));
+        log.tell(QString::fromUtf8("Fernbedienung: Anfrage von %1 abgewiesen: %2").arg(from, why));
     });
-    connect(&view, &ShowView::changed, this, &RemoteControl::schedulePush);
-    connect(&commands, &Commands::volumeSet, this, &RemoteControl::schedulePush);
-    // A command's effect shows at once, also where the view tells its change only later.
-    connect(&commands, &Commands::ran, this, &RemoteControl::schedulePush);
+    pushOnChange(viewPush, view, commands);
 }
 
 RemoteControl::~RemoteControl() {
-    if (logCounted > 0)
-        qCWarning(lcRemote).noquote() << logCounted << "weitere Meldungen der Fernbedienung";
     // The server's last news of its sockets finds no pages to tell.
     server->disconnect(this);
     pages.clear();
@@ -122,13 +115,8 @@ void RemoteControl::apply(const Options& options) {
     if (!on) return;
     QString error;
     if (!server->listen(quint16(appliedPort), &error)) {
-        const QString text = QString::fromUtf8("Port %1 kann nicht geöffnet werden (%2). Die "
-                                               "Fernbedienung ist nicht erreichbar.")
-                                 .arg(appliedPort)
-                                 .arg(error);
-        qCWarning(lcRemote).noquote() << "Fernbedienung:" << text;
-        // After the window is shown, when this comes with the program's start.
-        QTimer::singleShot(0, this, [text] { Notice::tell("Fernbedienung", text); });
+        tellPortNotOpened(lcRemote, "Fernbedienung", appliedPort, error,
+                          QString::fromUtf8("Die Fernbedienung ist nicht erreichbar."), this);
         return;
     }
     qCInfo(lcRemote).noquote() << "Fernbedienung empfängt auf Port" << appliedPort;
@@ -141,7 +129,7 @@ void RemoteControl::opened(quint64 id, const QString& peer, const QString& refus
     page.peer = peer;
     page.connectedMs = page.lastHeardMs = clock.elapsed();
     pages.push_back(std::move(owned));
-    if (!heartbeat.isActive()) heartbeat.start();
+    viewPush.beating(true);
     if (!refusal.isEmpty()) {
         closePage(page, refusal);
         return;
@@ -155,7 +143,7 @@ void RemoteControl::opened(quint64 id, const QString& peer, const QString& refus
         closePage(*waiting.front(), QString::fromUtf8("zu viele Verbindungen ohne Schlüssel"));
     page.challenge = makeRemoteChallenge();
     const qint64 number = page.nextNumber;
-    push(page, remoteChallengeMessage(number, page.challenge));
+    push(page, remoteChallengeMessage(number, page.challenge, staleMs));
 }
 
 void RemoteControl::closed(quint64 id, int code, const QString& reason) {
@@ -163,10 +151,10 @@ void RemoteControl::closed(quint64 id, int code, const QString& reason) {
     if (!page) return;
     if (!page->closing) {
         if (code != 1000 && code != 1001)
-            logRefusal(QString::fromUtf8("Fernbedienung: Seite %1 getrennt: %2 %3")
-                           .arg(page->peer)
-                           .arg(code)
-                           .arg(reason));
+            log.tell(QString::fromUtf8("Fernbedienung: Seite %1 getrennt: %2 %3")
+                         .arg(page->peer)
+                         .arg(code)
+                         .arg(reason));
         else
             qCInfo(lcRemote).noquote() << "Fernbedienung: Seite" << page->peer << "getrennt";
         page->closing = true;
@@ -248,18 +236,15 @@ void RemoteControl::greet(Page& page, const RemoteRequest& hello) {
     pushState(page);
     tellCount();
     // The others show the new number of pages.
-    schedulePush();
+    viewPush.schedule();
 }
 
 void RemoteControl::carryOut(Page& page, const RemoteRequest& request) {
     const qint64 now = clock.elapsed();
-    while (!page.commandTimes.empty() && now - page.commandTimes.front() >= 1000)
-        page.commandTimes.pop_front();
-    if (int(page.commandTimes.size()) >= maxCommandsPerSecond) {
-        refuse(page, QString::fromUtf8("mehr als %1 Befehle je Sekunde").arg(maxCommandsPerSecond));
+    if (!page.commands.take()) {
+        refuse(page, CommandRate::refusal());
         return;
     }
-    page.commandTimes.push_back(now);
     if (page.role != RemoteRole::Control) {
         refuse(page, QString::fromUtf8("diese Seite darf nur ansehen"));
         return;
@@ -281,7 +266,7 @@ void RemoteControl::carryOut(Page& page, const RemoteRequest& request) {
 }
 
 void RemoteControl::refuse(Page& page, const QString& why) {
-    logRefusal(
+    log.tell(
         QString::fromUtf8("Fernbedienung: Nachricht von %1 verworfen: %2").arg(page.peer, why));
     const qint64 number = page.nextNumber;
     push(page, remoteRefusalMessage(number, why));
@@ -291,7 +276,7 @@ void RemoteControl::closePage(Page& page, const QString& why, bool refused) {
     if (page.closing) return;
     page.closing = true;
     if (refused)
-        logRefusal(QString::fromUtf8("Fernbedienung: Seite %1 abgewiesen: %2").arg(page.peer, why));
+        log.tell(QString::fromUtf8("Fernbedienung: Seite %1 abgewiesen: %2").arg(page.peer, why));
     else
         qCInfo(lcRemote).noquote() << "Fernbedienung: Seite" << page.peer << "geschlossen:" << why;
     // Policy Violation (1008) for a refusal, with the reason for the page.
@@ -303,17 +288,11 @@ void RemoteControl::closePage(Page& page, const QString& why, bool refused) {
 void RemoteControl::removeClosed() {
     // The server keeps a closed page's connection until its close frame is out.
     std::erase_if(pages, [](const std::unique_ptr<Page>& p) { return p->closing; });
-    if (pages.empty()) heartbeat.stop();
-}
-
-void RemoteControl::schedulePush() {
-    if (soon.isActive() || pageCount() == 0) return;
-    const qint64 since = lastPush.isValid() ? lastPush.elapsed() : minPushIntervalMs;
-    soon.start(int(std::max<qint64>(0, minPushIntervalMs - since)));
+    if (pages.empty()) viewPush.beating(false);
 }
 
 void RemoteControl::pushAll() {
-    lastPush.start();
+    viewPush.pushed();
     for (const auto& page : pages)
         if (page->greeted && !page->closing) pushState(*page);
 }
@@ -329,8 +308,8 @@ void RemoteControl::push(Page& page, const QByteArray& message) {
         page.sent.pop_front();
     if (!server->send(page.id, message)) {
         page.closing = true;
-        logRefusal(QString::fromUtf8("Fernbedienung: Seite %1 abgewiesen: liest nicht mehr")
-                       .arg(page.peer));
+        log.tell(QString::fromUtf8("Fernbedienung: Seite %1 abgewiesen: liest nicht mehr")
+                     .arg(page.peer));
         QTimer::singleShot(0, this, &RemoteControl::removeClosed);
         tellCount();
     }
@@ -349,26 +328,6 @@ void RemoteControl::look() {
     }
     removeClosed();
     pushAll();
-}
-
-void RemoteControl::logRefusal(const QString& line) {
-    if (!logMinute.isValid() || logMinute.elapsed() >= 60000) {
-        if (logCounted > 0)
-            qCWarning(lcRemote).noquote()
-                << logCounted << "weitere Meldungen der Fernbedienung in der letzten Minute";
-        logMinute.start();
-        logLines = 0;
-        logCounted = 0;
-    }
-    if (logLines < 20) {
-        ++logLines;
-        qCWarning(lcRemote).noquote() << line;
-        if (logLines == 20)
-            qCWarning(lcRemote).noquote()
-                << "Weitere Meldungen der Fernbedienung werden in dieser Minute nur gezählt";
-    } else {
-        ++logCounted;
-    }
 }
 
 void RemoteControl::tellCount() {

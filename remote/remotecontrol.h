@@ -4,13 +4,14 @@
 // view and the options, never the window. Nothing listens while the remote is off.
 #pragma once
 
+#include "net/droplog.h"
+#include "net/viewpush.h"
 #include "remote/remotemessages.h"
 #include "vocabulary/options.h"
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QObject>
-#include <QTimer>
 
 #include <deque>
 #include <memory>
@@ -29,19 +30,15 @@ public:
     // only views. Those waiting to prove a key never take a paired page's place.
     static constexpr int maxPages = 8;
     static constexpr int helloWithinMs = 5000;
-    static constexpr int maxCommandsPerSecond = 10;
     // A command whose page last heard from the program longer ago than this is refused: the
-    // moment it was meant for has passed.
+    // moment it was meant for has passed. The page learns it with its challenge and sends no
+    // tap on older news.
     static constexpr int staleMs = 2000;
-    // The view is sent this often while nothing changes, so that a page knows it is connected
-    // and counts the time left from fresh figures.
-    static constexpr int heartbeatMs = 1000;
     // A page says it is there every few seconds; one silent for longer is gone (a phone that
     // left the network) and gives up its place.
     static constexpr int silentMs = 15000;
     // A page that sends this many messages the program cannot read is closed.
     static constexpr int maxBadMessages = 20;
-    static constexpr int minPushIntervalMs = 10;
 
     RemoteControl(Commands& commands, ShowView& view, QObject* parent);
     ~RemoteControl() override;
@@ -69,12 +66,10 @@ private:
     void refuse(Page& page, const QString& why);
     void closePage(Page& page, const QString& why, bool refused = true);
     void removeClosed();
-    void schedulePush();
     void pushAll();
     void push(Page& page, const QByteArray& message);
     void pushState(Page& page);
     void look();
-    void logRefusal(const QString& line);
     void tellCount();
 
     Commands& commands;
@@ -85,13 +80,9 @@ private:
     QString keyView;
     int appliedPort = 0;
     bool on = false;
-    QTimer soon;
-    QTimer heartbeat;
+    // After a change, and on the heartbeat while any page is connected.
+    ViewPush viewPush;
     QElapsedTimer clock;
-    QElapsedTimer lastPush;
     int toldCount = 0;
-    // Refusals for the log: the first few of each minute one by one, the rest counted.
-    QElapsedTimer logMinute;
-    int logLines = 0;
-    int logCounted = 0;
+    DropLog log{lcRemote, DropLog::remote};
 };

@@ -123,9 +123,10 @@ QByteArray remoteRefusalMessage(qint64 number, const QString& why) {
         .toJson(QJsonDocument::Compact);
 }
 
-QByteArray remoteChallengeMessage(qint64 number, const QByteArray& challenge) {
+QByteArray remoteChallengeMessage(qint64 number, const QByteArray& challenge, int freshMs) {
     return QJsonDocument(QJsonObject{{"typ", "frage"},
                                      {"nr", number},
-                                     {"zufall", QString::fromLatin1(challenge)}})
+                                     {"zufall", QString::fromLatin1(challenge)},
+                                     {"frischMs", freshMs}})
         .toJson(QJsonDocument::Compact);
 }

@@ -1,7 +1,7 @@
 // The remote's messages, JSON over WebSocket. To a new page first "frage" with a fresh random
-// "zufall"; from the page: "hallo" with "beweis", HMAC-SHA256 of that text under the role's
-// key (the key itself never travels), "befehl" and "lautstaerke" with the number of the last
-// message the page received
+// "zufall" and "frischMs", how old the program's news may be for a tap on it; from the page:
+// "hallo" with "beweis", HMAC-SHA256 of that text under the role's key (the key itself never
+// travels), "befehl" and "lautstaerke" with the number of the last message the page received
 // ("stand"), and "da" to show it is still there. To the page: "stand" (the view of the show)
 // and "abgelehnt" (why a request was refused), each with its number "nr". Parsing needs no
 // socket, so the fuzz target feeds it as the sockets do.
@@ -43,4 +43,4 @@ enum class RemoteRole { Control, View };
 // volumes; the role and the number of pages connected.
 QByteArray remoteStateMessage(const ShowState& state, qint64 number, RemoteRole role, int pages);
 QByteArray remoteRefusalMessage(qint64 number, const QString& why);
-QByteArray remoteChallengeMessage(qint64 number, const QByteArray& challenge);
+QByteArray remoteChallengeMessage(qint64 number, const QByteArray& challenge, int freshMs);

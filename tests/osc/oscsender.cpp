@@ -1,9 +1,10 @@
 // A sender for the OSC suites that runs where the suite cannot: inside a network namespace of
-// the suite's own (`ip netns exec`), from one of the addresses there. It sends one datagram
-// (given in hex) `count` times with `gap` ms between, or, with a count of 0, as fast as the
-// system takes it until it is told to stop; then prints how many it sent and in how long.
+// the suite's own (`ip netns exec`), from one of the addresses there. It sends datagrams (given
+// in hex, several separated by commas and sent in turn) `count` times with `gap` ms between,
+// or, with a count of 0, until it is told to stop: `gap` ms apart, or with a gap of 0 as fast
+// as the system takes them; then prints how many it sent and in how long.
 //
-//   oscsender <from> <to> <port> <hex> <count> <gap ms>
+//   oscsender <from> <to> <port> <hex>[,<hex>...] <count> <gap ms>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -40,11 +41,17 @@ bool address(const char* text, int port, sockaddr_storage& out, socklen_t& size)
     return false;
 }
 
-std::vector<char> fromHex(const std::string& hex) {
-    std::vector<char> bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes.push_back(char(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return bytes;
+std::vector<std::vector<char>> fromHex(const std::string& hex) {
+    std::vector<std::vector<char>> datagrams(1);
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+        if (hex[i] == ',') {
+            datagrams.emplace_back();
+            --i;
+            continue;
+        }
+        datagrams.back().push_back(char(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
+    return datagrams;
 }
 } // namespace
 
@@ -59,7 +66,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "not an address: %s or %s\n", argv[1], argv[2]);
         return 2;
     }
-    const std::vector<char> datagram = fromHex(argv[4]);
+    const std::vector<std::vector<char>> datagrams = fromHex(argv[4]);
     const long count = std::atol(argv[5]);
     const int gapMs = std::atoi(argv[6]);
 
@@ -73,23 +80,27 @@ int main(int argc, char** argv) {
 
     long sent = 0;
     const auto began = std::chrono::steady_clock::now();
-    if (count > 0) {
-        for (long i = 0; i < count && !stop; ++i) {
+    if (count > 0 || gapMs > 0) {
+        for (long i = 0; (count == 0 || i < count) && !stop; ++i) {
             if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
-            if (::sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to),
-                         toSize) == ssize_t(datagram.size()))
+            const std::vector<char>& d = datagrams[size_t(i) % datagrams.size()];
+            if (::sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), toSize) ==
+                ssize_t(d.size()))
                 ++sent;
         }
     } else {
         // Many datagrams per call: the system's cost per datagram, not ours, sets the rate.
         constexpr int batch = 256;
-        iovec part{const_cast<char*>(datagram.data()), datagram.size()};
+        std::vector<iovec> parts(batch);
         std::vector<mmsghdr> messages(batch);
-        for (mmsghdr& m : messages) {
+        for (int i = 0; i < batch; ++i) {
+            const std::vector<char>& d = datagrams[size_t(i) % datagrams.size()];
+            parts[i] = {const_cast<char*>(d.data()), d.size()};
+            mmsghdr& m = messages[i];
             m.msg_hdr = {};
             m.msg_hdr.msg_name = &to;
             m.msg_hdr.msg_namelen = toSize;
-            m.msg_hdr.msg_iov = &part;
+            m.msg_hdr.msg_iov = &parts[i];
             m.msg_hdr.msg_iovlen = 1;
         }
         while (!stop) {

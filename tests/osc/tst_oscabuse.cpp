@@ -1,10 +1,12 @@
 // OSC under attack from the network: abonnieren as a reflector (bytes out for bytes in) and as
-// an evictor of other senders' subscribers, on loopback; and, from a network namespace the
-// suite makes, senders left out of OSCErlaubt dropped by the system before the program reads
-// them, also while one of them floods at full speed and a listed one sends starts.
+// an evictor of other senders' subscribers, commands beyond a person's pace from one sender, on
+// loopback; and, from a network namespace the suite makes, senders left out of OSCErlaubt
+// dropped by the system before the program reads them, and a flood from one sender, left out
+// or listed, while another listed one sends starts.
 #include "oscwindow.h"
 
 #include "commands/commands.h"
+#include "net/ratelimit.h"
 #include "osc/oscfeedback.h"
 #include "osc/oscinbox.h"
 
@@ -63,14 +65,17 @@ public:
     bool ready() const { return madeHere; }
     QString why;
 
-    // Starts the sender inside the namespace: `count` times `datagram` from `from` to this
-    // side's `to`:`port`, `gapMs` apart; 0 times: as fast as it can until stopped.
+    // Starts the sender inside the namespace: `count` datagrams from `from` to this side's
+    // `to`:`port`, `gapMs` apart, each of `datagrams` in turn; 0 of them: until stopped, as fast
+    // as it can when `gapMs` is 0 too.
     std::unique_ptr<QProcess> send(const QString& from, const QString& to, quint16 port,
-                                   const QByteArray& datagram, int count, int gapMs) const {
+                                   const QList<QByteArray>& datagrams, int count, int gapMs) const {
+        QStringList hex;
+        for (const QByteArray& d : datagrams)
+            hex << QString::fromLatin1(d.toHex());
         auto p = std::make_unique<QProcess>();
         p->start("ip", {"netns", "exec", name, sender(), from, to, QString::number(port),
-                        QString::fromLatin1(datagram.toHex()), QString::number(count),
-                        QString::number(gapMs)});
+                        hex.join(','), QString::number(count), QString::number(gapMs)});
         if (!p->waitForStarted()) qWarning("oscsender did not start");
         return p;
     }
@@ -111,13 +116,15 @@ private slots:
     void inboxJudgesTheSender_data();
     void inboxJudgesTheSender();
     void subscribesPerSender();
+    void commandsPerSender();
     void subscribeFloodSendsLessThanItBrings();
     void bytesToOneAddressAreBounded();
     void liveSubscriberOfAnotherSenderStays_data();
     void liveSubscriberOfAnotherSenderStays();
     void systemDropsSendersNotListed_data();
     void systemDropsSendersNotListed();
-    void floodFromElsewhereLeavesStartsAlone();
+    void floodFromOneSenderLeavesAnothersStartsAlone_data();
+    void floodFromOneSenderLeavesAnothersStartsAlone();
 };
 
 // The program's own check, which stays where the system does not filter (and fuzzing reaches).
@@ -174,6 +181,26 @@ void TestOscAbuse::subscribesPerSender() {
     QTest::qWait(int(1000 / OscInbox::subscribesPerSecond) + 50);
     inbox.take(d, QHostAddress("127.0.0.3"), 20102, 0);
     QCOMPARE(int(taken.size()), OscInbox::subscribeBurst + 2);
+}
+
+// Commands from one sender beyond the burst are dropped, another sender's still run, and a
+// fader's volumes from the flooding sender all pass.
+void TestOscAbuse::commandsPerSender() {
+    std::vector<QString> ran;
+    int volumes = 0;
+    OscInbox inbox({[&](Command c) { ran.push_back(rowOf(c).name); },
+                    [&](VolumeOf, double) { ++volumes; }, [](const QHostAddress&, quint16) {}});
+    inbox.setSenders(false, {});
+    for (int i = 0; i < 50; ++i)
+        inbox.take(oscMessage("/hufklang/stop"), QHostAddress("127.0.0.3"), 20000, 0);
+    QCOMPARE(int(ran.size()), CommandRate::burst);
+    inbox.take(oscMessage("/hufklang/einzeltitel/2/start"), QHostAddress("127.0.0.2"), 20001, 0);
+    QCOMPARE(int(ran.size()), CommandRate::burst + 1);
+    QCOMPARE(ran.back(), QString("Einritt"));
+    for (int i = 0; i < 50; ++i)
+        inbox.take(oscMessage("/hufklang/musik/volumen", {float(i) / 50}),
+                   QHostAddress("127.0.0.3"), 20000, 0);
+    QCOMPARE(volumes, 50);
 }
 
 // Thousands of abonnieren naming another port (as someone who forges that port's address
@@ -314,7 +341,8 @@ void TestOscAbuse::systemDropsSendersNotListed() {
     if (!far.ready()) QSKIP(qPrintable("no network namespace: " + far.why));
     OscWindow o("OSCNetz=1\r\nOSCErlaubt=" + allowed + "\r\n");
     const QString to = from.contains(':') ? "fd99::1" : "10.99.0.1";
-    auto p = far.send(from, to, o.port, oscMessage("/hufklang/einzeltitel/volumen", {0.5f}), 1, 0);
+    auto p =
+        far.send(from, to, o.port, {oscMessage("/hufklang/einzeltitel/volumen", {0.5f})}, 1, 0);
     QVERIFY(FarSide::finished(*p, 10000));
     if (acts) {
         QTRY_COMPARE(o.frm().TrackBarPlayer1->value(), 500);
@@ -330,26 +358,53 @@ void TestOscAbuse::systemDropsSendersNotListed() {
     }
 }
 
-// A sender left out floods from the far side as fast as it can, while a listed one
-// there starts a slot eight times, past the guard against double presses: every start is
-// carried out.
-void TestOscAbuse::floodFromElsewhereLeavesStartsAlone() {
+void TestOscAbuse::floodFromOneSenderLeavesAnothersStartsAlone_data() {
+    QTest::addColumn<QByteArray>("allowed");
+    QTest::addColumn<QList<QByteArray>>("flood"); // sent in turn
+    QTest::addColumn<int>("gapMs");               // 0: as fast as it can
+    QTest::addColumn<QString>("logged");
+
+    // Dropped by the system: nothing of it is read.
+    QTest::newRow("left out, as fast as it can")
+        << QByteArray("10.99.0.2") << QList<QByteArray>{oscMessage("/hufklang/einzeltitel/1/start")}
+        << 0 << QString();
+    // Past the guard against double presses, each of these would run every time it may.
+    QList<QByteArray> everyOtherCommand;
+    for (const char* address : {"/hufklang/einzeltitel/1/start", "/hufklang/einzeltitel/3/start",
+                                "/hufklang/einzeltitel/4/start", "/hufklang/einzeltitel/stop",
+                                "/hufklang/musik/hintergrund/start", "/hufklang/musik/pausen/start",
+                                "/hufklang/musik/stop", "/hufklang/stop"})
+        everyOtherCommand << oscMessage(address);
+    QTest::newRow("listed, every other command in turn")
+        << QByteArray("10.99.0.2, 10.99.0.3") << everyOtherCommand << 1
+        << "OSC von 10.99.0.3:\\d+ verworfen: mehr als 10 Befehle je Sekunde";
+}
+
+// One sender floods from the far side while a listed one there starts a slot eight times, past
+// the guard against double presses: every start is carried out, and of the flood's commands
+// no more than a person could press.
+void TestOscAbuse::floodFromOneSenderLeavesAnothersStartsAlone() {
+    QFETCH(QByteArray, allowed);
+    QFETCH(QList<QByteArray>, flood);
+    QFETCH(int, gapMs);
+    QFETCH(QString, logged);
+
     FarSide far;
     if (!far.ready()) QSKIP(qPrintable("no network namespace: " + far.why));
-    OscWindow o("OSCNetz=1\r\nOSCErlaubt=10.99.0.2\r\n");
+    OscWindow o("OSCNetz=1\r\nOSCErlaubt=" + allowed + "\r\n");
     QSignalSpy ran(o.frm().commands, &Commands::ran);
 
     const std::clock_t cpuBefore = std::clock();
-    const QByteArray junk = oscMessage("/hufklang/einzeltitel/1/start");
     std::vector<std::unique_ptr<QProcess>> floods;
-    // Half the machine's cores, at most four, so that the window and the sound server keep some.
-    const int senders = std::clamp(QThread::idealThreadCount() / 2, 1, 4);
+    // At full speed half the machine's cores, at most four, so that the window and the sound
+    // server keep some.
+    const int senders = gapMs > 0 ? 1 : std::clamp(QThread::idealThreadCount() / 2, 1, 4);
     for (int i = 0; i < senders; ++i)
-        floods.push_back(far.send("10.99.0.3", "10.99.0.1", o.port, junk, 0, 0));
+        floods.push_back(far.send("10.99.0.3", "10.99.0.1", o.port, flood, 0, gapMs));
     QTest::qWait(300);
     const int starts = 8;
     auto listed =
-        far.send("10.99.0.2", "10.99.0.1", o.port, oscMessage("/hufklang/einzeltitel/2/start"),
+        far.send("10.99.0.2", "10.99.0.1", o.port, {oscMessage("/hufklang/einzeltitel/2/start")},
                  starts, Commands::guardMs + 100);
     QVERIFY(FarSide::finished(*listed, 30000));
     QTest::qWait(300);
@@ -359,6 +414,8 @@ void TestOscAbuse::floodFromElsewhereLeavesStartsAlone() {
         flooded += sent;
         floodMs = std::max(floodMs, ms);
     }
+    // What was read before the flood stopped is judged by now.
+    QTest::qWait(300);
     const QString figures =
         QString("%1 datagrams flooded in %2 ms (%3 a second); the program used %4 ms of "
                 "processor time meanwhile")
@@ -369,15 +426,26 @@ void TestOscAbuse::floodFromElsewhereLeavesStartsAlone() {
     qInfo().noquote() << figures;
     QVERIFY2(flooded > 0, qPrintable(figures));
 
-    int startsRun = 0;
-    for (const QList<QVariant>& r : ran)
-        if (r.at(0).value<Command>() == Command::StartEinritt &&
-            r.at(1).value<Trigger>() == Trigger::Osc)
+    int startsRun = 0, floodRun = 0;
+    for (const QList<QVariant>& r : ran) {
+        if (r.at(1).value<Trigger>() != Trigger::Osc) continue;
+        if (r.at(0).value<Command>() == Command::StartEinritt)
             ++startsRun;
+        else
+            ++floodRun;
+    }
     QVERIFY2(startsRun == starts, qPrintable(QString("%1 of %2 starts carried out; %3\n%4")
                                                  .arg(startsRun)
                                                  .arg(starts)
                                                  .arg(figures, o.log())));
+    const double atMost = CommandRate::burst + CommandRate::perSecond * (floodMs / 1000.0 + 1);
+    QVERIFY2(floodRun <= atMost,
+             qPrintable(QString("%1 of the flood's commands ran, at most %2 may; %3")
+                            .arg(floodRun)
+                            .arg(atMost)
+                            .arg(figures)));
+    if (!logged.isEmpty())
+        QVERIFY2(o.log().contains(QRegularExpression(logged)), qPrintable(o.log()));
 }
 
 MUSIK_TEST_MAIN(TestOscAbuse)

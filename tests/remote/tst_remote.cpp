@@ -7,6 +7,7 @@
 
 #include "commands/commands.h"
 #include "desk/settingsdialog.h"
+#include "net/ratelimit.h"
 #include "platform/filelimit.h"
 #include "platform/log.h"
 #include "remote/pageserver.h"
@@ -337,7 +338,8 @@ void TestRemote::refusedAndNothingPlayed() {
         break;
     }
     case Refusal::Flood:
-        for (int i = 0; i < RemoteControl::maxCommandsPerSecond; ++i)
+        // Twice the burst: the bucket is empty unless a whole second went by meanwhile.
+        for (int i = 0; i < 2 * CommandRate::burst; ++i)
             page->volume("musik", 0.5 + i / 100.0);
         page->command("Sieger");
         break;

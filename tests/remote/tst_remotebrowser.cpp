@@ -78,6 +78,15 @@ void TestRemoteBrowser::phoneTapsHearsAndFollows() {
                 .toString()
                 .contains("Siegerfanfare"));
 
+    // A tap on news older than the program takes goes nowhere, and the page says why; the news
+    // is made fresh again within the same turn, before the page looks at its age itself.
+    QCOMPARE(phone
+                 .evaluate("(() => { const had = lastHeard; "
+                           "lastHeard = performance.now() - staleMs - 100; $('slot0').click(); "
+                           "lastHeard = had; return $('hinweis').textContent; })()")
+                 .toString(),
+             QString("Nicht gesendet: seit über 2 s nichts vom Programm gehört"));
+
     // The tap, heard at the monitor.
     const int64_t before = rec.now();
     QVERIFY(phone.tap("slot2"));

@@ -1,11 +1,12 @@
-// Token buckets: a burst at once, then a steady rate. For what one sender may ask of OSC and
-// what one subscriber may be sent, so that neither a flood nor a forged sender costs more
-// than a surface ever needs.
+// Token buckets: a burst at once, then a steady rate. For what one sender may ask of OSC or the
+// remote and what one subscriber may be sent, so that neither a flood nor a forged sender
+// costs more than a surface ever needs.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
+#include <QString>
 
 class TokenBucket {
 public:
@@ -39,3 +40,13 @@ private:
     double perSecond;
     QHash<QHostAddress, TokenBucket> buckets;
 };
+
+// Commands from one sender (an OSC address, a page of the remote). A person pressing keys, or a
+// button that sends a few commands at once, stays below; a flood from one sender is cut here,
+// so that it never holds up another's commands.
+namespace CommandRate {
+inline constexpr int burst = 10;
+inline constexpr int perSecond = 10;
+// Why a command past the rate is not carried out, for the log.
+QString refusal();
+} // namespace CommandRate

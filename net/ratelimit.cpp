@@ -1,5 +1,5 @@
 // Filling and taking on the monotonic clock.
-#include "osc/ratelimit.h"
+#include "net/ratelimit.h"
 
 #include <algorithm>
 
@@ -40,4 +40,8 @@ bool PerSender::take(const QHostAddress& sender) {
         it = buckets.insert(sender, TokenBucket(burst, perSecond));
     }
     return it->take();
+}
+
+QString CommandRate::refusal() {
+    return QString::fromUtf8("mehr als %1 Befehle je Sekunde").arg(perSecond);
 }
