@@ -9,7 +9,7 @@ std::shared_ptr<AudioOutput> OfflineClock::makeOutput(AudioOutput::Listener list
     Pulled pulled;
     pulled.output = output;
     pulled.at = clock;
-    pulled.sound.assign(size_t(clock) * AudioDecoder::outChannels, 0.0f);
+    if (keep) pulled.sound.assign(size_t(clock) * AudioDecoder::outChannels, 0.0f);
     outputs.push_back(std::move(pulled));
     return output;
 }
@@ -29,7 +29,8 @@ void OfflineClock::advance(int64_t frames) {
         output->pass();
         QCoreApplication::sendPostedEvents();
         output->pass();
-        std::vector<float>& sound = outputs[next].sound;
+        std::vector<float>& sound = keep ? outputs[next].sound : scratch;
+        if (!keep) sound.clear();
         const size_t from = sound.size();
         sound.resize(from + size_t(AudioOutput::maxPeriodFrames) * AudioDecoder::outChannels);
         const int pulled = output->pull(sound.data() + from);

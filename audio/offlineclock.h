@@ -25,6 +25,8 @@ public:
     // What output `index` (in the order they were made) mixed, stereo interleaved, from the
     // clock's frame 0 on (silence before it was made).
     const std::vector<float>& mixed(int index) const { return outputs.at(size_t(index)).sound; }
+    // Kept unless turned off, as a long run would hold every frame; from then on nothing is kept.
+    void keepMixed(bool on) { keep = on; }
 
 private:
     struct Pulled {
@@ -34,4 +36,6 @@ private:
     };
     std::vector<Pulled> outputs;
     int64_t clock = 0;
+    bool keep = true;
+    std::vector<float> scratch; // what is mixed while nothing is kept
 };

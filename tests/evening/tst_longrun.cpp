@@ -1,10 +1,11 @@
 // A long evening in one process: 500 automatic advances of short songs while 200 single
-// titles play on top. Memory, open files and threads stay flat, the copies are cleaned up,
-// and the list player's index and selection stay right.
+// titles play on top, on the offline clock. Memory, open files and threads stay flat, the copies
+// are cleaned up, and the list player's index and selection stay right.
 #include "app/musik.h"
 #include "audio/mediaplayer.h"
 #include "resume/showjournal.h"
 #include "support/audio_fixtures.h"
+#include "support/offlinewindow.h"
 #include "support/testenv.h"
 
 #include <QDir>
@@ -48,7 +49,8 @@ private slots:
 
 void TestLongRun::veryShortSongsKeepAdvancing() {
     // A song shorter than the player's read-ahead must not end while its start still runs,
-    // where the end would be passed over and the music would stop.
+    // where the end would be passed over and the music would stop. On the device: the race is
+    // the decoder thread's against the start, which the offline clock's turns would order.
     ProgramFolder folder;
     TfrmMusik frm;
     frm.show();
@@ -65,7 +67,8 @@ void TestLongRun::veryShortSongsKeepAdvancing() {
 void TestLongRun::fiveHundredAdvancesAndTwoHundredSingles() {
     constexpr int advances = 500, singlePlays = 200, songs = 7;
     ProgramFolder folder;
-    TfrmMusik frm;
+    OfflineWindow frm;
+    frm.clock().keepMixed(false);
     frm.show();
     QStringList list;
     for (int i = 0; i < songs; ++i)
@@ -91,10 +94,11 @@ void TestLongRun::fiveHundredAdvancesAndTwoHundredSingles() {
             ++started;
         }
         if (continuous.count() == 50 && warm.threads == 0) warm = resources();
-        QTest::qWait(5);
+        frm.advanceMs(5);
         QVERIFY2(frm.AutoWeiter, "the background music stopped");
     }
-    QTRY_VERIFY_WITH_TIMEOUT(singles.count() == started && plays[0]->isEnabled(), 5000);
+    QVERIFY(frm.advanceUntil([&] { return singles.count() == started && plays[0]->isEnabled(); },
+                             5000));
     QCOMPARE(started, singlePlays);
 
     // Every notice so far was an advance: the song playing is entry advances mod songs.
