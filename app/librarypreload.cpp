@@ -6,11 +6,10 @@
 #include "audio/decode/ffmpegloader.h"
 #include "audio/decode/sndfileloader.h"
 #include "audio/sdlloader.h"
+#include "platform/threads.h"
 
 #include <QEvent>
 #include <QTimer>
-
-#include <thread>
 
 namespace {
 // A window just shown paints first: it loads Qt's image plugins, which would otherwise wait for
@@ -56,11 +55,11 @@ private:
             if (!(frm.*row.fileName).isEmpty()) files << frm.*row.fileName;
         for (const ListRow& row : listRows)
             files << row.list.in(frm)->entries();
-        std::thread([files] {
+        startThread("Bibliotheken laden", [files] {
             sdl();
             sndfile();
             preloadFfmpegFor(files);
-        }).detach();
+        });
         judging = true;
     }
 

@@ -10,6 +10,7 @@
 #include "audio/sdldevice.h"
 #include "audio/threadrole.h"
 #include "platform/log.h"
+#include "platform/threads.h"
 
 #include <algorithm>
 #include <array>
@@ -75,7 +76,8 @@ std::shared_ptr<AudioOutput> AudioOutput::create(Listener listener) {
     output->device = std::make_unique<SdlDevice>(std::move(client));
     // The thread keeps the output alive, so that a shutdown that stops waiting leaves it
     // nothing freed underneath.
-    output->thread = std::thread([output] { output->run(); });
+    output->threaded = true;
+    startThread("Audioausgabe", [output] { output->run(); });
     return output;
 }
 
@@ -195,7 +197,7 @@ void AudioOutput::shutdown() {
         std::lock_guard lock(handoff);
         quitting = true;
     }
-    if (!thread.joinable()) {
+    if (!threaded) {
         const AudioThreadScope role(AudioThread::Decoder);
         for (auto& v : voices)
             v->silence();
@@ -203,14 +205,10 @@ void AudioOutput::shutdown() {
     }
     wake.post();
     // A hung sound server can hold the thread in a device call: then it is left to finish
-    // on its own.
-    if (exited.waitFor(2000)) {
-        thread.join();
-    } else {
+    // on its own, and the program's end waits for it once more.
+    if (!exited.waitFor(2000))
         qCWarning(lcAudio) << "Die Audioausgabe antwortet nicht; sie wird beim Beenden "
                               "zurückgelassen";
-        thread.detach();
-    }
 }
 
 void AudioOutput::run() {

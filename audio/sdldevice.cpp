@@ -9,13 +9,13 @@
 #include "audio/sdlloader.h"
 #include "audio/threadrole.h"
 #include "platform/log.h"
+#include "platform/threads.h"
 
 #include <cstring>
 #include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -128,11 +128,11 @@ namespace {
 template <typename T> T askAudioSystem(const char* late, std::function<T(AudioSystem&)> ask) {
     auto result = std::make_shared<std::promise<T>>();
     std::future<T> answer = result->get_future();
-    std::thread([result, ask = std::move(ask)] {
+    startThread("Audiosystem fragen", [result, ask = std::move(ask)] {
         AudioSystem& system = AudioSystem::get();
         std::lock_guard lock(system.mutex);
         result->set_value(ask(system));
-    }).detach();
+    });
     if (answer.wait_for(std::chrono::seconds(1)) != std::future_status::ready) {
         qCWarning(lcAudio) << late;
         return {};

@@ -4,13 +4,13 @@
 
 #include "platform/boundedwait.h"
 #include "platform/pathbytes.h"
+#include "platform/threads.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <fcntl.h>
 #include <mutex>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -40,7 +40,7 @@ struct NextCopy::State {
 
 NextCopy::NextCopy(QString staging, QObject* parent)
     : QObject(parent), state(std::make_shared<State>(std::move(staging))) {
-    std::thread([state = state] { state->run(); }).detach();
+    startThread("Nächste Kopie", [state = state] { state->run(); });
 }
 
 NextCopy::~NextCopy() {

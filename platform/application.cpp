@@ -4,6 +4,7 @@
 #include "platform/errortext.h"
 #include "platform/exception.h"
 #include "platform/log.h"
+#include "platform/threads.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,6 +105,11 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setDesktopFileName(QStringLiteral("de.hufklang.Hufklang"));
     // Once, now: the executable's file may vanish while it runs.
     fixExe(runningExecutable());
+}
+
+Application::~Application() {
+    // While the log still writes: a thread that did not end is named there.
+    endThreads(endThreadsWaitMs);
 }
 
 QString Application::exeName() {

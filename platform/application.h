@@ -10,6 +10,8 @@ class Application : public QApplication {
     Q_OBJECT
 public:
     Application(int& argc, char** argv);
+    // Waits for the program's threads with a bound.
+    ~Application() override;
 
     // Full path of the running executable, read once at start: a stick that drops out for a
     // moment later ("… (deleted)") must not move the program's files for the rest of the run.

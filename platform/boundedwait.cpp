@@ -5,11 +5,12 @@
 // when its job ends at last.
 #include "platform/boundedwait.h"
 
+#include "platform/threads.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -24,9 +25,16 @@ struct Worker {
     std::condition_variable wake; // a job for the worker, or its end for the caller
     std::function<void(const std::atomic<bool>&)> job;
     bool done = false;
+    bool taken = true;     // a caller has it, or will give it a job
+    bool quitting = false; // the program ends: the worker ends once it is idle
     std::atomic<bool> abandoned = false;
 
     void run(const std::shared_ptr<Worker>& self);
+    void quit() {
+        std::lock_guard lock(mutex);
+        quitting = true;
+        wake.notify_all();
+    }
 };
 
 // The idle workers. Never destroyed: a stalled worker may come back at any time, even during
@@ -38,18 +46,28 @@ struct Idle {
     std::shared_ptr<Worker> take() {
         {
             std::lock_guard lock(mutex);
-            if (!workers.empty()) {
+            while (!workers.empty()) {
                 std::shared_ptr<Worker> w = std::move(workers.back());
                 workers.pop_back();
+                std::lock_guard taking(w->mutex);
+                if (w->quitting) continue; // ended or ending
+                w->taken = true;
                 return w;
             }
         }
         auto w = std::make_shared<Worker>();
-        std::thread([w] { w->run(w); }).detach();
+        startThread(
+            "Dateizugriff", [w] { w->run(w); }, [w] { w->quit(); });
         return w;
     }
 
     void give(std::shared_ptr<Worker> w) {
+        {
+            std::lock_guard giving(w->mutex);
+            w->taken = false;
+            w->wake.notify_all();
+            if (w->quitting) return;
+        }
         std::lock_guard lock(mutex);
         workers.push_back(std::move(w));
     }
@@ -68,7 +86,8 @@ void Worker::run(const std::shared_ptr<Worker>& self) {
 #endif
     std::unique_lock lock(mutex);
     for (;;) {
-        wake.wait(lock, [this] { return job != nullptr; });
+        wake.wait(lock, [this] { return job != nullptr || (quitting && !taken); });
+        if (!job) return;
         auto work = std::move(job);
         job = nullptr;
         lock.unlock();

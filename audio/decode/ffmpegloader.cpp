@@ -3,6 +3,7 @@
 #include "audio/decode/ffmpegloader.h"
 #include "audio/decode/audiodecoder.h"
 #include "platform/log.h"
+#include "platform/threads.h"
 
 #include <QElapsedTimer>
 #include <QLibrary>
@@ -12,7 +13,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -169,7 +169,7 @@ void preloadFfmpegFor(const QStringList& files) {
     std::lock_guard lock(p->mutex);
     p->pending << files;
     if (std::exchange(p->running, true)) return;
-    std::thread([p] { p->judge(); }).detach();
+    startThread("FFmpeg prüfen", [p] { p->judge(); });
 }
 
 void setFfmpegFolder(const QString& folder) {

@@ -1,0 +1,118 @@
+// One registry of the program's threads: each start joins those that ended since, so no thread
+// is detached and none lingers unjoined for long.
+#include "platform/threads.h"
+
+#include "platform/log.h"
+
+#include <QStringList>
+
+#include <chrono>
+#include <condition_variable>
+#include <list>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+struct Entry {
+    const char* name;
+    std::function<void()> askToEnd;
+    std::thread thread;
+    bool ended = false;
+};
+
+struct Registry {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::list<Entry> entries; // a node keeps its place while its thread runs
+    bool ending = false;      // the program's end has begun: a thread started now is asked at once
+
+    // Under `mutex`. An ended thread touches nothing of its entry any more, so its join is
+    // only the moment until its function returns.
+    void joinEnded() {
+        for (auto it = entries.begin(); it != entries.end();) {
+            if (it->ended) {
+                it->thread.join();
+                it = entries.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+};
+
+// Never destroyed: a thread left at the end may still mark itself ended as the process goes.
+Registry& registry() {
+    static Registry* instance = new Registry;
+    return *instance;
+}
+} // namespace
+
+void startThread(const char* name, std::function<void()> work, std::function<void()> askToEnd) {
+    Registry& r = registry();
+    std::unique_lock lock(r.mutex);
+    r.joinEnded();
+    Entry& entry = r.entries.emplace_back();
+    entry.name = name;
+    entry.askToEnd = std::move(askToEnd);
+    // Until this lock is released the new thread cannot mark its entry, even if it ends at once.
+    try {
+        entry.thread = std::thread([&r, &entry, work = std::move(work)]() mutable {
+            work();
+            work = nullptr; // what it held goes before its end is told
+            {
+                std::lock_guard ended(r.mutex);
+                entry.ended = true;
+            }
+            r.changed.notify_all();
+        });
+    } catch (...) {
+        r.entries.pop_back(); // the system has no thread to give: the caller hears it
+        throw;
+    }
+    if (r.ending && entry.askToEnd) {
+        const std::function<void()> ask = entry.askToEnd;
+        lock.unlock();
+        ask();
+    }
+}
+
+bool endThreads(int ms) {
+    Registry& r = registry();
+    std::vector<std::function<void()>> asks;
+    {
+        std::lock_guard lock(r.mutex);
+        r.ending = true;
+        for (const Entry& e : r.entries)
+            if (!e.ended && e.askToEnd) asks.push_back(e.askToEnd);
+    }
+    // Outside the lock: asking may take a thread's own lock, which it holds while it starts
+    // another one.
+    for (const auto& ask : asks)
+        ask();
+    std::unique_lock lock(r.mutex);
+    const auto allEnded = [&r] {
+        for (const Entry& e : r.entries)
+            if (!e.ended) return false;
+        return true;
+    };
+    const bool ended = r.changed.wait_for(lock, std::chrono::milliseconds(ms), allEnded);
+    r.joinEnded();
+    if (ended) return true;
+    QStringList names;
+    for (const Entry& e : r.entries)
+        names << QString::fromUtf8(e.name);
+    qCWarning(lcFiles).noquote() << QString::fromUtf8(
+                                        "Beim Beenden liefen noch (sie enden mit dem Programm):")
+                                 << names.join(", ");
+    return false;
+}
+
+int runningThreads() {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    int running = 0;
+    for (const Entry& e : r.entries)
+        running += e.ended ? 0 : 1;
+    return running;
+}
