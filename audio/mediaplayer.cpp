@@ -17,17 +17,15 @@
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/pathbytes.h"
+#include "platform/postback.h"
+#include "platform/threads.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -39,31 +37,13 @@ constexpr qint64 quickOpenBytes = 1 << 20;
 constexpr int cutFrames = 64;
 constexpr int defaultLeadMs = 100;
 
-const QEvent::Type endType = static_cast<QEvent::Type>(QEvent::registerEventType());
-const QEvent::Type problemType = static_cast<QEvent::Type>(QEvent::registerEventType());
-
 // A play's end (with its voice) or a notice that belongs to no play.
-struct EndEvent : QEvent {
-    EndEvent(std::shared_ptr<Voice> voice, bool notify, int code, QString message, int heardMs)
-        : QEvent(endType), voice(std::move(voice)), notify(notify), code(code),
-          message(std::move(message)), heardMs(heardMs) {}
+struct End {
     std::shared_ptr<Voice> voice;
     bool notify;
     int code;
     QString message;
     int heardMs;
-};
-
-struct ProblemEvent : QEvent {
-    explicit ProblemEvent(QString message) : QEvent(problemType), message(std::move(message)) {}
-    QString message;
-};
-
-const QEvent::Type elsewhereType = static_cast<QEvent::Type>(QEvent::registerEventType());
-
-struct ElsewhereEvent : QEvent {
-    explicit ElsewhereEvent(bool elsewhere) : QEvent(elsewhereType), elsewhere(elsewhere) {}
-    bool elsewhere;
 };
 
 int framesOf(int ms) {
@@ -82,22 +62,9 @@ double checkedDb(double db, double maxDb, const char* what) {
 }
 } // namespace
 
-// Posts to the player from the decoder thread for as long as the player lives.
-struct Poster {
-    std::mutex mutex;
-    QObject* target = nullptr;
-    void post(QEvent* e) {
-        std::lock_guard lock(mutex);
-        if (target)
-            QCoreApplication::postEvent(target, e);
-        else
-            delete e;
-    }
-};
-
 struct MediaPlayer::Impl {
     // All of it GUI thread only; the output and the voices are shared through their own atomics.
-    std::shared_ptr<Poster> poster = std::make_shared<Poster>();
+    PostBack<MediaPlayer> back; // to the player, from the decoder thread too
     std::shared_ptr<AudioOutput> output;
 
     bool isOpen = false;
@@ -131,61 +98,77 @@ struct MediaPlayer::Impl {
     // Ends the current play if it still runs: its end is posted before the caller returns.
     void endCurrent(int heardMs) {
         if (current && current->claimEnd())
-            poster->post(new EndEvent(current, current->notify, 0, QString(), heardMs));
+            post(back, {current, current->notify, 0, QString(), heardMs});
     }
 
     void extraNotice() {
-        if (notifyOverride.value_or(false))
-            poster->post(new EndEvent(nullptr, true, 0, QString(), 0));
+        if (notifyOverride.value_or(false)) post(back, {nullptr, true, 0, QString(), 0});
         notifyOverride.reset();
     }
 
     void playFailed(bool notify, int code, const QString& message) {
         error = code;
         errorMessage = message;
-        if (notify) poster->post(new EndEvent(nullptr, true, code, message, 0));
+        if (notify) post(back, {nullptr, true, code, message, 0});
+    }
+
+    // Any thread: the end reaches the player as a posted event, if the player still lives.
+    static void post(const PostBack<MediaPlayer>& back, End end) {
+        back.post([end = std::move(end)](MediaPlayer& p) { p.d->arrived(p, end); });
+    }
+
+    void arrived(MediaPlayer& p, const End& end) {
+        ASSERT_AUDIO_THREAD(Gui);
+        if (end.voice) {
+            PlayInfo info = end.voice->info;
+            info.heardMs = end.heardMs;
+            info.failed = end.code > 0;
+            emit p.playEnded(info);
+        }
+        if (end.notify) {
+            error = end.code;
+            errorMessage = end.message;
+            emit p.OnNotify(&p);
+        }
+    }
+
+    // What the output tells the player, posted to it for as long as it lives.
+    static AudioOutput::Listener listenerFor(const PostBack<MediaPlayer>& back) {
+        AudioOutput::Listener listener;
+        listener.ended = [back](const std::shared_ptr<Voice>& voice, int code,
+                                const QString& message) {
+            const int64_t frames = code == 0 ? std::max<int64_t>(0, voice->remaining()) : 0;
+            const int heard = int((voice->consumed() + frames) * 1000 / rate);
+            post(back, {voice, voice->notify, code, message, heard});
+        };
+        listener.problem = [back](const QString& message) {
+            back.post([message](MediaPlayer& p) { emit p.outputProblem(message); });
+        };
+        listener.elsewhere = [back](bool elsewhere) {
+            back.post([elsewhere](MediaPlayer& p) { emit p.outputElsewhere(elsewhere); });
+        };
+        return listener;
     }
 };
 
-namespace {
-// What the output tells the player, posted to it for as long as it lives.
-AudioOutput::Listener listenerFor(const std::shared_ptr<Poster>& poster) {
-    AudioOutput::Listener listener;
-    listener.ended = [poster](const std::shared_ptr<Voice>& voice, int code,
-                              const QString& message) {
-        const int64_t frames = code == 0 ? std::max<int64_t>(0, voice->remaining()) : 0;
-        const int heard = int((voice->consumed() + frames) * 1000 / rate);
-        poster->post(new EndEvent(voice, voice->notify, code, message, heard));
-    };
-    listener.problem = [poster](const QString& message) {
-        poster->post(new ProblemEvent(message));
-    };
-    listener.elsewhere = [poster](bool elsewhere) { poster->post(new ElsewhereEvent(elsewhere)); };
-    return listener;
-}
-} // namespace
-
 MediaPlayer::MediaPlayer(QObject* parent) : QObject(parent), d(std::make_unique<Impl>()) {
     ASSERT_AUDIO_THREAD(Gui);
-    d->poster->target = this;
-    d->output = AudioOutput::create(listenerFor(d->poster));
+    d->back = PostBack(this);
+    d->output = AudioOutput::create(Impl::listenerFor(d->back));
     d->output->setLeadMs(defaultLeadMs);
 }
 
 MediaPlayer::MediaPlayer(OfflineClock& clock, QObject* parent)
     : QObject(parent), d(std::make_unique<Impl>()) {
     ASSERT_AUDIO_THREAD(Gui);
-    d->poster->target = this;
-    d->output = clock.makeOutput(listenerFor(d->poster));
+    d->back = PostBack(this);
+    d->output = clock.makeOutput(Impl::listenerFor(d->back));
     d->output->setLeadMs(defaultLeadMs);
 }
 
 MediaPlayer::~MediaPlayer() {
     ASSERT_AUDIO_THREAD(Gui);
-    {
-        std::lock_guard lock(d->poster->mutex);
-        d->poster->target = nullptr;
-    }
+    // What the output still posts is dropped with this object.
     d->output->shutdown();
     if (d->deviceId) unregisterAudioDevice(d->deviceId);
 }
@@ -238,7 +221,7 @@ void MediaPlayer::Open() {
     if (std::function<int()> job = decoder->exactLengthJob()) {
         auto exact = std::make_shared<std::atomic<int>>(-1);
         d->exactLengthMs = exact;
-        std::thread([job = std::move(job), exact] { exact->store(job()); }).detach();
+        startThread("Länge messen", [job = std::move(job), exact] { exact->store(job()); });
     }
     d->opened = std::move(decoder);
     d->openPath = FileName;
@@ -454,30 +437,4 @@ void MediaPlayer::setFileGain(double db, int rampMs) {
     d->fileDb = db;
     if (d->current && !d->stopped && !d->current->ended())
         d->current->setFileGain(db, framesOf(rampMs));
-}
-
-bool MediaPlayer::event(QEvent* e) {
-    ASSERT_AUDIO_THREAD(Gui);
-    if (e->type() == problemType) {
-        emit outputProblem(static_cast<ProblemEvent*>(e)->message);
-        return true;
-    }
-    if (e->type() == elsewhereType) {
-        emit outputElsewhere(static_cast<ElsewhereEvent*>(e)->elsewhere);
-        return true;
-    }
-    if (e->type() != endType) return QObject::event(e);
-    const auto* end = static_cast<EndEvent*>(e);
-    if (end->voice) {
-        PlayInfo info = end->voice->info;
-        info.heardMs = end->heardMs;
-        info.failed = end->code > 0;
-        emit playEnded(info);
-    }
-    if (end->notify) {
-        d->error = end->code;
-        d->errorMessage = end->message;
-        emit OnNotify(this);
-    }
-    return true;
 }

@@ -111,9 +111,6 @@ signals:
     // device that is gone (true), or on the chosen device again (false).
     void outputElsewhere(bool elsewhere);
 
-protected:
-    bool event(QEvent* e) override;
-
 private:
     struct Impl;
     std::unique_ptr<Impl> d;

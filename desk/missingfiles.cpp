@@ -5,11 +5,10 @@
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/pathbytes.h"
+#include "platform/postback.h"
+#include "platform/threads.h"
 
-#include <QCoreApplication>
 #include <QEvent>
-#include <QPointer>
-#include <QThreadPool>
 
 namespace {
 // A whole stick of songs gone must not push the evening's log out of the file: one line names
@@ -55,16 +54,15 @@ void MissingFiles::lookUp() {
             if (list->entry(i).startsWith('/')) paths.insert(list->entry(i));
     }
     const int look = ++generation;
-    QThreadPool::globalInstance()->start([paths, look, self = QPointer<MissingFiles>(this)] {
+    // A thread of its own, not Qt's pool: the application's end waits for the pool's threads
+    // without a bound, and a look at a stalled stick never returns.
+    startThread("Fehlende Dateien", [paths, look, back = PostBack(this)] {
         QSet<QString> missing;
         for (const QString& path : paths)
             if (!pathExists(path)) missing.insert(path);
-        QMetaObject::invokeMethod(
-            qApp,
-            [paths, missing, look, self] {
-                if (self && look == self->generation) self->apply(paths, missing);
-            },
-            Qt::QueuedConnection);
+        back.post([paths, missing, look](MissingFiles& files) {
+            if (look == files.generation) files.apply(paths, missing);
+        });
     });
 }
 

@@ -1,6 +1,6 @@
 // Marks the slots and list songs whose files are gone, at start and whenever a list's songs
 // change, so the operator sees them before pressing Play. The files are looked up on a thread
-// of the pool: a slow or stalled disk never holds up the window.
+// of their own: a slow or stalled disk never holds up the window.
 #pragma once
 
 #include <QObject>

@@ -3,13 +3,11 @@
 
 #include "audio/mediaplayer.h"
 #include "platform/log.h"
-
-#include <QMetaObject>
+#include "platform/postback.h"
+#include "platform/threads.h"
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
-#include <thread>
 
 namespace {
 // Headroom for the peaks that a converter between samples may still make.
@@ -18,11 +16,6 @@ constexpr double peakCeilingDb = -1.0;
 constexpr int saveDelayMs = 1000;
 constexpr int batchSaveMs = 30000;
 } // namespace
-
-struct LoudnessMatching::Reading {
-    std::mutex mutex;
-    LoudnessMatching* owner = nullptr;
-};
 
 double matchingGain(double targetLufs, const Loudness& loudness) {
     if (!std::isfinite(targetLufs) || !std::isfinite(loudness.integratedLufs) ||
@@ -42,8 +35,7 @@ QString gainText(double db) {
 
 LoudnessMatching::LoudnessMatching(const QString& folder, MediaPlayer* titles, MediaPlayer* music,
                                    QObject* parent)
-    : QObject(parent), cache(folder + "lautheit.dat", {}), reading(std::make_shared<Reading>()),
-      measurer(new LoudnessMeter(this)) {
+    : QObject(parent), cache(folder + "lautheit.dat", {}), measurer(new LoudnessMeter(this)) {
     sides[Titles].player = titles;
     sides[Music].player = music;
 
@@ -65,14 +57,10 @@ LoudnessMatching::LoudnessMatching(const QString& folder, MediaPlayer* titles, M
     connect(&saveTimer, &QTimer::timeout, this, &LoudnessMatching::saveCache);
     // A slow disk or a huge file must not hold up the window; until the cache is read, plays
     // keep their gain and nothing is measured, so nothing is measured twice.
-    reading->owner = this;
-    std::thread([reading = reading, file = folder + "lautheit.dat"] {
+    startThread("Lautheit lesen", [back = PostBack(this), file = folder + "lautheit.dat"] {
         auto read = std::make_shared<const LoudnessCache>(file);
-        std::lock_guard lock(reading->mutex);
-        if (LoudnessMatching* owner = reading->owner)
-            QMetaObject::invokeMethod(
-                owner, [owner, read] { owner->cacheRead(*read); }, Qt::QueuedConnection);
-    }).detach();
+        back.post([read](LoudnessMatching& owner) { owner.cacheRead(*read); });
+    });
 }
 
 void LoudnessMatching::cacheRead(const LoudnessCache& read) {
@@ -86,10 +74,6 @@ void LoudnessMatching::cacheRead(const LoudnessCache& read) {
 }
 
 LoudnessMatching::~LoudnessMatching() {
-    {
-        std::lock_guard lock(reading->mutex);
-        reading->owner = nullptr;
-    }
     saveCache();
 }
 

@@ -91,9 +91,6 @@ private:
 
     LoudnessCache cache;
     bool cacheLoaded = false;
-    // Tells the thread that reads the cache whether this object is still there to take it.
-    struct Reading;
-    std::shared_ptr<Reading> reading;
     LoudnessMeter* measurer;
     QTimer saveTimer;
     bool saveFailed = false;

@@ -6,6 +6,8 @@
 #include "audio/tags.h"
 #include "platform/files.h"
 #include "platform/pathbytes.h"
+#include "platform/postback.h"
+#include "platform/threads.h"
 #include "vocabulary/timetext.h"
 
 #include <QFileInfo>
@@ -13,7 +15,6 @@
 
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 QString songLine(const QString& title, const QString& artist, int lengthMs) {
@@ -51,8 +52,7 @@ struct ListTexts::Reader {
     std::condition_variable wake;
     std::vector<QString> wanted; // the latest asked first: what the operator looks at now
     bool quitting = false;
-    ListTexts* owner =
-        nullptr; // null once the owner is gone; posting to it happens under the mutex
+    PostBack<ListTexts> back;
 
     void run() {
         std::unique_lock lock(mutex);
@@ -63,26 +63,22 @@ struct ListTexts::Reader {
             wanted.pop_back();
             lock.unlock();
             const QString line = readSongLine(entry);
+            back.post([entry, line](ListTexts& texts) { texts.arrived(entry, line); });
             lock.lock();
-            if (owner)
-                QMetaObject::invokeMethod(
-                    owner, [o = owner, entry, line] { o->arrived(entry, line); },
-                    Qt::QueuedConnection);
         }
     }
 };
 
 ListTexts::ListTexts(TfrmMusik& window)
     : QObject(&window), frm(window), reader(std::make_shared<Reader>()) {
-    reader->owner = this;
-    std::thread([r = reader] { r->run(); }).detach();
+    reader->back = PostBack(this);
+    startThread("Listentexte", [r = reader] { r->run(); });
     connect(&frm, &TfrmMusik::optionsChanged, this, &ListTexts::follow);
     follow();
 }
 
 ListTexts::~ListTexts() {
     std::lock_guard lock(reader->mutex);
-    reader->owner = nullptr;
     reader->quitting = true;
     reader->wake.notify_all();
 }

@@ -9,64 +9,31 @@
 #include "platform/notice.h"
 #include "playlog/playlogfile.h"
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 namespace {
 // A row's tags on a folder that stalls: the row is written with the file's name instead.
 constexpr int tagWaitMs = 1000;
+
+// Writer thread: reads the tags and appends the row; the failure's text, or none.
+std::optional<QString> writeRow(const QString& folder, PlayLogRow& row) {
+    const Tags tags = readTagsWithin(row.file, tagWaitMs);
+    row.title = tags.title;
+    row.artist = tags.artist;
+    row.composer = tags.composer;
+    const QString path = folder + playLogFileName(row.begin.date());
+    QString cause;
+    if (appendToPlayLog(path, playLogLine(row), cause)) return std::nullopt;
+    const QString message =
+        QString::fromUtf8("Das Protokoll %1 kann nicht geschrieben werden: %2").arg(path, cause);
+    qCWarning(lcPlayLog).noquote() << message;
+    return message;
+}
 } // namespace
-
-struct PlayLog::Writer {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<PlayLogRow> queue;
-    bool busy = false; // a row taken from the queue is being written
-    bool quit = false;
-    // Called on the writer thread under `mutex`; cleared when the log goes, which a writer
-    // that hangs on the disk may outlive.
-    std::function<void(const QString&)> failed;
-    std::thread thread;
-
-    void run(const QString& folder) {
-        std::unique_lock lock(mutex);
-        while (true) {
-            changed.wait(lock, [this] { return quit || !queue.empty(); });
-            if (queue.empty()) return;
-            PlayLogRow row = std::move(queue.front());
-            queue.pop_front();
-            busy = true;
-            lock.unlock();
-            const std::optional<QString> failure = write(folder, row);
-            lock.lock();
-            if (failure && failed) failed(*failure);
-            busy = false;
-            changed.notify_all();
-        }
-    }
-
-    std::optional<QString> write(const QString& folder, PlayLogRow& row) {
-        const Tags tags = readTagsWithin(row.file, tagWaitMs);
-        row.title = tags.title;
-        row.artist = tags.artist;
-        row.composer = tags.composer;
-        const QString path = folder + playLogFileName(row.begin.date());
-        QString cause;
-        if (appendToPlayLog(path, playLogLine(row), cause)) return std::nullopt;
-        const QString message =
-            QString::fromUtf8("Das Protokoll %1 kann nicht geschrieben werden: %2")
-                .arg(path, cause);
-        qCWarning(lcPlayLog).noquote() << message;
-        return message;
-    }
-};
 
 PlayLog::PlayLog(const QString& folder, MediaPlayer* singles, MediaPlayer* music, QObject* parent)
     : QObject(parent), folder(folder), players{singles, music},
-      clock([] { return QDateTime::currentDateTime(); }), writer(std::make_unique<Writer>()) {
+      clock([] { return QDateTime::currentDateTime(); }), back(this) {
     setObjectName(QStringLiteral("playLog"));
     for (int i = 0; i < 2; ++i) {
         connect(players[i], &MediaPlayer::playStarted, this,
@@ -74,31 +41,14 @@ PlayLog::PlayLog(const QString& folder, MediaPlayer* singles, MediaPlayer* music
         connect(players[i], &MediaPlayer::playEnded, this,
                 [this, i](const PlayInfo& info) { ended(i, info); });
     }
-    writer->failed = [this](const QString& message) {
-        QMetaObject::invokeMethod(
-            this, [this, message] { writeFailed(message); }, Qt::QueuedConnection);
-    };
-    writer->thread = std::thread([w = writer.get(), folder] { w->run(folder); });
 }
 
 PlayLog::~PlayLog() {
-    const bool written = waitUntilWritten(endWaitMs);
-    {
-        std::lock_guard lock(writer->mutex);
-        writer->quit = true;
-        writer->failed = nullptr;
-    }
-    writer->changed.notify_all();
-    if (written) {
-        writer->thread.join();
-        return;
-    }
-    // A write hangs on the disk: the program must still end. The thread writes what is left
-    // for as long as the process lives.
-    qCWarning(lcPlayLog).noquote()
-        << "Das Protokoll in" << folder << "wurde beim Beenden nicht rechtzeitig geschrieben";
-    writer->thread.detach();
-    (void)writer.release();
+    // A write that hangs on the disk must not keep the program from ending: the writer writes
+    // what is left for as long as the process lives.
+    if (!waitUntilWritten(endWaitMs))
+        qCWarning(lcPlayLog).noquote()
+            << "Das Protokoll in" << folder << "wurde beim Beenden nicht rechtzeitig geschrieben";
 }
 
 void PlayLog::setEnabled(bool on) {
@@ -154,21 +104,15 @@ void PlayLog::addRow(const QString& player, const QString& file, const QDateTime
     row.heardMs = heardMs;
     row.player = player;
     row.file = file;
-    {
-        std::lock_guard lock(writer->mutex);
-        writer->queue.push_back(std::move(row));
-    }
-    writer->changed.notify_all();
+    // Every row reaches the file, in the order the plays ended.
+    writer.append([folder = folder, row = std::move(row), back = back]() mutable {
+        if (const std::optional<QString> failure = writeRow(folder, row))
+            back.post([message = *failure](PlayLog& log) { log.writeFailed(message); });
+    });
 }
 
 bool PlayLog::waitUntilWritten(int ms) {
-    std::unique_lock lock(writer->mutex);
-    const auto done = [this] { return writer->queue.empty() && !writer->busy; };
-    if (ms < 0) {
-        writer->changed.wait(lock, done);
-        return true;
-    }
-    return writer->changed.wait_for(lock, std::chrono::milliseconds(ms), done);
+    return writer.waitUntilWritten(ms);
 }
 
 void PlayLog::writeFailed(const QString& message) {

@@ -4,6 +4,8 @@
 // the music; a write that fails is told once per session in a notice.
 #pragma once
 
+#include "platform/latestwriter.h"
+#include "platform/postback.h"
 #include "playlog/playlogrow.h"
 
 #include <QDateTime>
@@ -13,7 +15,6 @@
 
 #include <deque>
 #include <functional>
-#include <memory>
 
 class MediaPlayer;
 struct PlayInfo;
@@ -52,8 +53,6 @@ private:
         QString player;
         QString file;
     };
-    struct Writer;
-
     void started(int player, const PlayInfo& info);
     void ended(int player, const PlayInfo& info);
     void add(const Play& play, int heardMs);
@@ -66,5 +65,6 @@ private:
     bool enabled = true;
     bool failureShown = false;
     std::function<QDateTime()> clock;
-    std::unique_ptr<Writer> writer;
+    LatestWriter writer{"Protokoll"};
+    PostBack<PlayLog> back; // for the writer's failures
 };

@@ -12,69 +12,32 @@
 
 #include <QTimer>
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
-struct ShowJournal::Writer {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::optional<QByteArray> waiting;
-    bool busy = false;
-    bool quit = false;
-    bool failureLogged = false; // writer thread only
-    std::thread thread;
-
-    void run(const QString& path) {
-        std::unique_lock lock(mutex);
-        while (true) {
-            changed.wait(lock, [this] { return quit || waiting; });
-            if (!waiting) return;
-            const QByteArray bytes = std::move(*waiting);
-            waiting.reset();
-            busy = true;
-            lock.unlock();
-            write(path, bytes);
-            lock.lock();
-            busy = false;
-            changed.notify_all();
-        }
+namespace {
+// Writer thread. Replaced whole, flushed, then renamed: a crash or a power cut mid-write leaves
+// the entry before, and the checksum catches a file system that lost the order of the two.
+// A failure is logged once until a write succeeds again.
+void writeEntry(const QString& path, const QByteArray& bytes, bool& failureLogged) {
+    try {
+        writeFileSafely(
+            path, bytes,
+            QString::fromUtf8("Das Journal %1 kann nicht geschrieben werden").arg(path));
+        failureLogged = false;
+    } catch (const Exception& e) {
+        if (!failureLogged)
+            qCWarning(lcPlayer).noquote() << e.message()
+                                          << "- nach einem Absturz kann "
+                                             "die Musik nicht fortgesetzt werden";
+        failureLogged = true;
     }
-
-    // Replaced whole, flushed, then renamed: a crash or a power cut mid-write leaves the entry
-    // before, and the checksum catches a file system that lost the order of the two.
-    void write(const QString& path, const QByteArray& bytes) {
-        try {
-            writeFileSafely(
-                path, bytes,
-                QString::fromUtf8("Das Journal %1 kann nicht geschrieben werden").arg(path));
-            failureLogged = false;
-        } catch (const Exception& e) {
-            if (!failureLogged)
-                qCWarning(lcPlayer).noquote() << e.message()
-                                              << "- nach einem Absturz kann "
-                                                 "die Musik nicht fortgesetzt werden";
-            failureLogged = true;
-        }
-    }
-
-    void hand(QByteArray bytes) {
-        {
-            std::lock_guard lock(mutex);
-            waiting = std::move(bytes);
-        }
-        changed.notify_all();
-    }
-};
+}
+} // namespace
 
 ShowJournal::ShowJournal(const QString& folder, MediaPlayer* singles, MediaPlayer* music,
                          ShowView* view, std::function<QString(int)> listFile, QObject* parent)
     : QObject(parent), path(folder + fileName), singles(singles), music(music), view(view),
-      listFile(std::move(listFile)), soon(new QTimer(this)), tick(new QTimer(this)),
-      writer(std::make_unique<Writer>()) {
+      listFile(std::move(listFile)), soon(new QTimer(this)), tick(new QTimer(this)) {
     setObjectName(QStringLiteral("showJournal"));
     readLastRun();
-    writer->thread = std::thread([w = writer.get(), p = path] { w->run(p); });
 
     // After the view of the show has gathered the same moment's notices.
     soon->setSingleShot(true);
@@ -99,21 +62,8 @@ ShowJournal::ShowJournal(const QString& folder, MediaPlayer* singles, MediaPlaye
 }
 
 ShowJournal::~ShowJournal() {
+    // A write that hangs on the disk is left to the writer: the program must still end.
     endCleanly();
-    bool idle = false;
-    {
-        std::lock_guard lock(writer->mutex);
-        writer->quit = true;
-        idle = !writer->busy;
-    }
-    writer->changed.notify_all();
-    if (idle) {
-        writer->thread.join();
-        return;
-    }
-    // A write hangs on the disk: the program must still end; the thread ends with the process.
-    writer->thread.detach();
-    (void)writer.release();
 }
 
 void ShowJournal::readLastRun() {
@@ -177,7 +127,7 @@ JournalEntry ShowJournal::snapshot() const {
 
 void ShowJournal::note() {
     if (over || !view) return;
-    writer->hand(encodeJournal(snapshot()));
+    hand(encodeJournal(snapshot()));
 }
 
 void ShowJournal::resumed(const QString& song) {
@@ -196,18 +146,19 @@ void ShowJournal::endCleanly() {
         e.volumeMusic = state.volumeMusic;
         e.volumeSingles = state.volumeSingles;
     }
-    writer->hand(encodeJournal(e));
+    hand(encodeJournal(e));
     if (!waitUntilWritten(endWaitMs))
         qCWarning(lcPlayer).noquote()
             << "Das Journal" << path << "wurde beim Beenden nicht rechtzeitig geschrieben";
 }
 
 bool ShowJournal::waitUntilWritten(int ms) {
-    std::unique_lock lock(writer->mutex);
-    const auto done = [this] { return !writer->waiting && !writer->busy; };
-    if (ms < 0) {
-        writer->changed.wait(lock, done);
-        return true;
-    }
-    return writer->changed.wait_for(lock, std::chrono::milliseconds(ms), done);
+    return writer.waitUntilWritten(ms);
+}
+
+void ShowJournal::hand(QByteArray bytes) {
+    // Only the newest entry is needed: one overtaken before it was written is dropped.
+    writer.replace([path = path, bytes = std::move(bytes), failureLogged = failureLogged] {
+        writeEntry(path, bytes, *failureLogged);
+    });
 }

@@ -5,6 +5,7 @@
 // the last run left.
 #pragma once
 
+#include "platform/latestwriter.h"
 #include "resume/journal.h"
 
 #include <QElapsedTimer>
@@ -32,7 +33,7 @@ public:
     // from or written to.
     ShowJournal(const QString& folder, MediaPlayer* singles, MediaPlayer* music, ShowView* view,
                 std::function<QString(int list)> listFile, QObject* parent);
-    // Writes the clean end unless endCleanly did, and waits for the writer.
+    // Writes the clean end unless endCleanly did, and waits for the writer as that does.
     ~ShowJournal() override;
 
     // The last entry of the run before, when that run did not end cleanly; a damaged journal
@@ -59,12 +60,11 @@ private:
         QDateTime started;
         QElapsedTimer since;
     };
-    struct Writer;
-
     JournalEntry snapshot() const;
     void started(std::optional<Play>& play, const PlayInfo& info);
     void ended(std::optional<Play>& play, const PlayInfo& info);
     void readLastRun();
+    void hand(QByteArray bytes);
 
     QString path;
     MediaPlayer* singles;
@@ -79,5 +79,7 @@ private:
     QTimer* soon;
     QTimer* tick;
     std::optional<JournalEntry> lastRun;
-    std::unique_ptr<Writer> writer;
+    LatestWriter writer{"Journal"};
+    // The writer thread's alone: a failure is logged once until a write succeeds again.
+    std::shared_ptr<bool> failureLogged = std::make_shared<bool>(false);
 };
