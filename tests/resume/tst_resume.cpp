@@ -12,6 +12,7 @@
 #include "resume/journal.h"
 #include "resume/offer.h"
 #include "resume/showjournal.h"
+#include "support/offlinewindow.h"
 #include "support/recorder.h"
 #include "support/testenv.h"
 
@@ -193,8 +194,8 @@ std::pair<int, int> pressWeiter(TfrmMusik& frm, Recorder& rec) {
     const int64_t t0 = rec.now();
     frm.findChild<QPushButton*>("btnWeiter")->click();
     const int64_t want = t0 + Recorder::toFrames(1500);
-    while (rec.frames() < want)
-        QTest::qWait(50);
+    if (!QTest::qWaitFor([&] { return rec.frames() >= want; }, 10000))
+        qWarning("the recording stalled");
     const Recording r = rec.recording();
     const int64_t on = r.onset(t0, 0.02);
     return on < 0 ? std::pair{-1, -1} : heardStep(r, on + Recorder::toFrames(30));
@@ -271,6 +272,7 @@ void TestResume::killedProgramResumesWhereItBrokeOff() {
         text->accessibleName().startsWith(QString::fromUtf8("Nach einem Absturz: weiter mit »")));
     QVERIFY(frm.btnMediaPlayer2Start->isEnabled());
     QCOMPARE(frm.MediaPlayer2->DeviceID(), 0u);
+    // Proves that the restart plays nothing by itself: the window's slowest timer ticks once.
     QTest::qWait(500);
     const Recording quiet = rec.recording();
     QVERIFY(quiet.rms(0, quiet.size()) < 0.005);
@@ -296,7 +298,7 @@ void TestResume::crashSoonAfterWeiterOffersTheNextSong() {
     QVERIFY(killAt(folder, "weiter") >= 0);     // b1 again, and it dies at once
     QCOMPARE(readJournal(folder).song, folder.file("b1.wav"));
     QVERIFY(killAt(folder, "weiter") >= 0); // b2 is offered, continued, and dies too
-    TfrmMusik frm;
+    OfflineWindow frm;
     QVERIFY(frm.resumeBanner->isOffered());
     QCOMPARE(frm.ListBox1->selectedIndex(), 0); // after b2 comes the top of the list
     const QString text = frm.findChild<QLabel*>("lblNachAbsturz")->accessibleName();
@@ -324,14 +326,14 @@ void TestResume::cleanExitLeavesNoOffer() {
         child.terminate();
         QVERIFY(child.waitForFinished(30000));
     } else {
-        TfrmMusik frm;
+        OfflineWindow frm;
         frm.show();
         frm.btnMediaPlayer2Start->click();
-        QTRY_VERIFY(frm.MediaPlayer2->Position() > 500);
+        QVERIFY(frm.advanceUntil([&frm] { return frm.MediaPlayer2->Position() > 500; }, 5000));
         frm.close();
     }
     QVERIFY(readJournal(folder).clean);
-    TfrmMusik again;
+    OfflineWindow again;
     QVERIFY(!again.resumeBanner->isOffered());
     QVERIFY(!again.findChild<QPushButton*>("btnWeiter"));
 }
@@ -373,7 +375,7 @@ void TestResume::damagedJournalIsIgnored() {
                 "\n";
     }
     folder.write(ShowJournal::fileName, bytes);
-    TfrmMusik frm;
+    OfflineWindow frm;
     QVERIFY(!frm.resumeBanner->isOffered());
     QVERIFY(!frm.findChild<QPushButton*>("btnWeiter"));
     QCOMPARE(frm.ListBox1->selectedIndex(), 0);
@@ -383,7 +385,7 @@ void TestResume::playOfEitherListDismissesTheOffer() {
     ProgramFolder folder;
     prepareShow(folder);
     QVERIFY(killAt(folder, "background") >= 0);
-    TfrmMusik frm;
+    OfflineWindow frm;
     QVERIFY(frm.resumeBanner->isOffered());
     frm.btnMediaPlayer2PausenMusikStart->click();
     QTRY_VERIFY(!frm.resumeBanner->isOffered());
@@ -440,11 +442,12 @@ void TestResume::offerIsReadWhole() {
     if (secondCrash) e.resumedAt = e.writtenAt.addSecs(-5);
     folder.write(ShowJournal::fileName, encodeJournal(e));
 
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.show();
     frm.resize(window);
     QTRY_COMPARE(frm.size(), window);
-    QTest::qWait(20);
+    // The layouts that follow the new size settle in the window's next turns.
+    frm.advanceMs(20);
     QVERIFY(frm.resumeBanner->isOffered());
     auto* banner = frm.findChild<QWidget*>("pnlNachAbsturz");
     auto* label = frm.findChild<QLabel*>("lblNachAbsturz");
