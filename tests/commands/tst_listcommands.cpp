@@ -69,7 +69,7 @@ void TestListCommands::commandWhileAListPlays() {
     QFETCH(int, songIndex);
     QFETCH(QString, told);
 
-    DeskWindow w;
+    OfflineDeskWindow w;
     TfrmMusik& frm = *w.frm;
     const QStringList background = {tone(backgroundFrequency, 3000).path, tone(1100, 3000).path};
     const QStringList breaks = {tone(breakFrequency, 3000).path, tone(1300, 3000).path};
@@ -104,7 +104,7 @@ void TestListCommands::commandWhileAListPlays() {
     VERIFY_STATE(frm, after);
     QCOMPARE(frm.SongIndex, songIndex);
     const bool switched = after != before;
-    QTest::qWait(100);
+    w.offline().advanceMs(100);
     QCOMPARE(starts.count(), switched ? 1 : 0);
     QCOMPARE(frm.MediaPlayer2->SourceName,
              switched ? (toBreak ? breaks : background)[1] : sounding);
