@@ -2,6 +2,7 @@
 // slots' files and the lists' songs as they are chosen, and the strip of the playing title or
 // song shows its gain. Slots and lists come from the one table in app/families.h.
 #include "app/families.h"
+#include "app/followoptions.h"
 #include "mixing/loudness.h"
 #include "platform/application.h"
 
@@ -28,11 +29,9 @@ QLabel* gainLabel(Panel* strip, const QWidget* beside, bool onBar) {
 void TfrmMusik::wireLoudness() {
     auto* matching =
         new LoudnessMatching(Application::programFolder(), MediaPlayer1, MediaPlayer2, this);
-    auto followOptions = [this, matching] {
-        matching->setTargets(options.loudnessSingles, options.loudnessMusic);
-    };
-    followOptions();
-    connect(this, &TfrmMusik::optionsChanged, matching, followOptions);
+    followOptions(*this, matching, [matching](const Options& o) {
+        matching->setTargets(o.loudnessSingles, o.loudnessMusic);
+    });
 
     // Plays carry their slot's or list's caption, which names the strip.
     QHash<QString, QLabel*> labels;

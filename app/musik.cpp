@@ -3,6 +3,7 @@
 
 #include "app/closequestion.h"
 #include "app/families.h"
+#include "app/followoptions.h"
 #include "app/librarypreload.h"
 #include "app/resumebanner.h"
 #include "app/showlines.h"
@@ -37,9 +38,8 @@ TfrmMusik::TfrmMusik(QWidget* parent, PlayerFactory playerFactory)
     bindEvents();
     readSettings();
     playLog = new PlayLog(Application::programFolder(), MediaPlayer1, MediaPlayer2, this);
-    playLog->setEnabled(options.playLog);
-    connect(this, &TfrmMusik::optionsChanged, playLog,
-            [this] { playLog->setEnabled(options.playLog); });
+    followOptions(*this, playLog,
+                  [log = playLog](const Options& o) { log->setEnabled(o.playLog); });
     restoreLists();
     AutoWeiter = false;
     for (QWidget* w : findChildren<QWidget*>())
@@ -55,13 +55,10 @@ TfrmMusik::TfrmMusik(QWidget* parent, PlayerFactory playerFactory)
             [this] { showNextAndSounding(*this, showView->current()); });
     desk = new Desk(*this);
     auto* ducking = new Ducking(MediaPlayer1, MediaPlayer2, this);
-    ducking->setDepthDb(options.duckDb);
-    connect(this, &TfrmMusik::optionsChanged, ducking,
-            [this, ducking] { ducking->setDepthDb(options.duckDb); });
+    followOptions(*this, ducking, [ducking](const Options& o) { ducking->setDepthDb(o.duckDb); });
     wireLoudness();
     auto* osc = new OscControl(*commands, *showView, this);
-    osc->apply(options);
-    connect(this, &TfrmMusik::optionsChanged, osc, [this, osc] { osc->apply(options); });
+    followOptions(*this, osc, [osc](const Options& o) { osc->apply(o); });
     wireRemote();
     closeQuestion = new CloseQuestion(*this);
     preloadLibrariesAfterShow(*this);
@@ -116,12 +113,10 @@ void TfrmMusik::wireRemote() {
                                            : QString::fromUtf8("Fernbedienung: %1 Seiten").arg(n));
     };
     connect(remote, &RemoteControl::pagesChanged, this, show);
-    connect(this, &TfrmMusik::optionsChanged, remote, [this, remote, show] {
-        remote->apply(options);
+    followOptions(*this, remote, [remote, show](const Options& o) {
+        remote->apply(o);
         show();
     });
-    remote->apply(options);
-    show();
 }
 
 void TfrmMusik::bindEvents() {
