@@ -2,6 +2,7 @@
 #include "app/unitwiring.h"
 
 #include "app/families.h"
+#include "app/followoptions.h"
 #include "audio/mediaplayer.h"
 #include "commands/commands.h"
 #include "commands/showview.h"
@@ -105,8 +106,6 @@ Prelisten* wirePrelisten(TfrmMusik& frm) {
         places.menus[i] = listRows[i].menu.in(frm);
     }
     auto* prelisten = new Prelisten(places, &frm);
-    prelisten->follow(frm.options);
-    QObject::connect(&frm, &TfrmMusik::optionsChanged, prelisten,
-                     [&frm, prelisten] { prelisten->follow(frm.options); });
+    followOptions(frm, prelisten, [prelisten](const Options& o) { prelisten->follow(o); });
     return prelisten;
 }
