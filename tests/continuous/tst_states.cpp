@@ -163,7 +163,7 @@ void TestStates::eachEventFromEachState() {
             frm.MediaPlayer2->Open();
             frm.MediaPlayer2->Play();
         }
-        QVERIFY(frm.advanceUntil([&] { return notices.count() == 1; }, 10000));
+        CLOCK_TRY_COMPARE(frm, notices.count(), 1, 10000);
         break;
     case Event::OtherNotice:
         frm.MediaPlayer2Notify(frm.MediaPlayer2);
@@ -186,7 +186,7 @@ void TestStates::playStopPlayRestartsTheLastSong() {
     frm.ListBox1->setEntries({first.path, second.path});
     frm.ListBox1->selectIndex(0);
     clickButton(frm.btnMediaPlayer2Start);
-    QVERIFY(frm.advanceUntil([&] { return frm.SongIndex == 2; }, 10000));
+    CLOCK_TRY_COMPARE(frm, frm.SongIndex, 2, 10000);
     QCOMPARE(frm.MediaPlayer2->FileName, folder.file("temp.mp3"));
     clickButton(frm.btnMediaplayer2Stop);
     VERIFY_STATE(frm, Player::Stopped);
@@ -428,15 +428,15 @@ void TestStates::progressShowsTheSongAndItsRest() {
     QCOMPARE(frm.ProgressBar2->maximum(), 400);
     QCOMPARE(frm.Label10->text(), QString("0:00 min."));
 
-    QVERIFY(frm.advanceUntil([&] { return frm.SongIndex == 2; }, 10000));
+    CLOCK_TRY_COMPARE(frm, frm.SongIndex, 2, 10000);
     // The advance sets both bars' range; bars and labels follow at the next tick.
     QCOMPARE(frm.ProgressBar1->maximum(), 2600);
     QCOMPARE(frm.ProgressBar2->maximum(), 2600);
-    QVERIFY(frm.advanceUntil([&] { return frm.Label10->text() == "0:02 min."; }, 5000));
+    CLOCK_TRY_COMPARE(frm, frm.Label10->text(), QString("0:02 min."), 5000);
     QVERIFY(frm.advanceUntil([&] { return frm.ProgressBar2->value() > 300; }, 5000));
     QCOMPARE(frm.ProgressBar1->value(), frm.ProgressBar2->value());
     QCOMPARE(frm.Label8->text(), frm.Label10->text());
-    QVERIFY(frm.advanceUntil([&] { return frm.Label10->text() == "0:01 min."; }, 5000));
+    CLOCK_TRY_COMPARE(frm, frm.Label10->text(), QString("0:01 min."), 5000);
 
     clickButton(frm.btnMediaPlayer2PausenMusikStop);
     QCOMPARE(frm.ProgressBar2->value(), 0);

@@ -158,7 +158,7 @@ void TestSlots::playAndStop() {
     QCOMPARE(folder.read(views[slot].copy), bytesOf(frm.*views[slot].field));
     // The remaining time, counting down.
     QCOMPARE(views[slot].label->text(), QString("0:03 min."));
-    QVERIFY(frm.advanceUntil([&] { return views[slot].label->text() == "0:02 min."; }, 5000));
+    CLOCK_TRY_COMPARE(frm, views[slot].label->text(), QString("0:02 min."), 5000);
     QVERIFY(views[slot].bar->value() >= 1000);
     QCOMPARE(playingDeviation(frm, folder, slot), QString());
 

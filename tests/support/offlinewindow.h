@@ -9,11 +9,20 @@
 
 #include <QPointer>
 #include <QProperty>
+#include <QTest>
 #include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+
+// QTRY_COMPARE_WITH_TIMEOUT on the offline clock: moves it until `actual` equals `expected` or
+// `limitMs` have passed, then compares, so that a failure shows the value it had.
+#define CLOCK_TRY_COMPARE(window, actual, expected, limitMs)                                       \
+    do {                                                                                           \
+        (window).advanceUntil([&] { return (actual) == (expected); }, limitMs);                    \
+        QCOMPARE(actual, expected);                                                                \
+    } while (false)
 
 // A base of its own so that the clock is made before the window's players and outlives them.
 struct OfflineClockBase {
