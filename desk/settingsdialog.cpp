@@ -78,18 +78,48 @@ bool readLoudness(const QString& text, std::optional<double>& out) {
     out = value;
     return true;
 }
+
+// Gives the reason a value is refused; false, so that a reader can return it.
+bool refuse(QString* message, const QString& reason) {
+    *message = reason;
+    return false;
+}
 } // namespace
 
 SettingsDialog::SettingsDialog(TfrmMusik& window) : QDialog(&window), frm(window) {
     setObjectName("SettingsDialog");
     setWindowTitle("Einstellungen");
-    const Options& o = frm.options;
+    makeOutputBoxes(frm.options);
+    makeGeneralFields(frm.options);
+    makeNetworkPages(frm.options);
+    QDialogButtonBox* buttons = okAndCancel();
+    QWidget* general = generalPage();
+    keysPage = new KeysPage(frm);
+    auto* tabs = named(new QTabWidget, "tabEinstellungen");
+    tabs->addTab(general, "Allgemein");
+    tabs->addTab(keysPage, "Tasten");
+    tabs->addTab(osc, "OSC");
+    tabs->addTab(remote, "Fernbedienung");
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tabs);
+    layout->addWidget(buttons);
+}
+
+void SettingsDialog::makeOutputBoxes(const Options& o) {
     // Each device by the name that means it whatever order the devices come back in.
     const OutputDevices listed = SdlDevice::devices();
     QStringList devices;
     for (size_t i = 0; i < listed.all().size(); ++i)
         devices << listed.setting(i);
+    cbxAusgabeEinzeltitel = outputBox("cbxAusgabeEinzeltitel", devices, o.outputSingles);
+    cbxAusgabeMusik = outputBox("cbxAusgabeMusik", devices, o.outputMusic);
+    cbxAusgabeVorhoeren = outputBox("cbxAusgabeVorhoeren", devices, o.outputPrelisten, noPrelisten);
+    cbxAusgabeVorhoeren->setToolTip(QString::fromUtf8(
+        "Kopfhörer zum Vorhören: nie eine Ausgabe, die in der Halle zu hören ist"));
+}
 
+void SettingsDialog::makeGeneralFields(const Options& o) {
     edtAusblenden = named(new QLineEdit(QString::number(o.fadeMs)), "edtAusblenden");
     chkGlobaleTasten =
         named(new QCheckBox(QString::fromUtf8(
@@ -99,11 +129,6 @@ SettingsDialog::SettingsDialog(TfrmMusik& window) : QDialog(&window), frm(window
     lblGlobaleTasten = named(new QLabel(GlobalKeys::unavailableReason()), "lblGlobaleTasten");
     lblGlobaleTasten->setWordWrap(true);
     lblGlobaleTasten->setVisible(!lblGlobaleTasten->text().isEmpty());
-    cbxAusgabeEinzeltitel = outputBox("cbxAusgabeEinzeltitel", devices, o.outputSingles);
-    cbxAusgabeMusik = outputBox("cbxAusgabeMusik", devices, o.outputMusic);
-    cbxAusgabeVorhoeren = outputBox("cbxAusgabeVorhoeren", devices, o.outputPrelisten, noPrelisten);
-    cbxAusgabeVorhoeren->setToolTip(QString::fromUtf8(
-        "Kopfhörer zum Vorhören: nie eine Ausgabe, die in der Halle zu hören ist"));
     edtAbsenken = named(new QLineEdit(QString::number(o.duckDb)), "edtAbsenken");
     edtLautheitEinzeltitel =
         named(new QLineEdit(loudnessText(o.loudnessSingles)), "edtLautheitEinzeltitel");
@@ -122,6 +147,9 @@ SettingsDialog::SettingsDialog(TfrmMusik& window) : QDialog(&window), frm(window
     cbxListenAnzeige = named(new QComboBox, "cbxListenAnzeige");
     cbxListenAnzeige->addItems({"Pfad", "Titel"});
     cbxListenAnzeige->setCurrentIndex(o.listDisplay == ListDisplay::Title ? 1 : 0);
+}
+
+void SettingsDialog::makeNetworkPages(const Options& o) {
     osc = new OscSettings(o);
     // New keys count at once; the rest of the options as they were saved.
     remote = new RemoteSettings(o, [this](const QString& control, const QString& view) {
@@ -130,7 +158,18 @@ SettingsDialog::SettingsDialog(TfrmMusik& window) : QDialog(&window), frm(window
         renewed.remoteKeyView = view;
         frm.setOptions(renewed);
     });
+}
 
+QDialogButtonBox* SettingsDialog::okAndCancel() {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)->setText("OK");
+    buttons->button(QDialogButtonBox::Cancel)->setText("Abbrechen");
+    connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &SettingsDialog::reject);
+    return buttons;
+}
+
+QWidget* SettingsDialog::generalPage() {
     auto* form = new QFormLayout;
     form->addRow(QString::fromUtf8("Ausblenden beim Stoppen (ms, 0 = sofort):"), edtAusblenden);
     form->addRow(QString::fromUtf8("Globale Tasten:"), chkGlobaleTasten);
@@ -147,95 +186,77 @@ SettingsDialog::SettingsDialog(TfrmMusik& window) : QDialog(&window), frm(window
     form->addRow(QString::fromUtf8("Beenden:"), chkBeendenNachfragen);
     form->addRow(QString::fromUtf8("Listen zeigen (Pfad oder Titel – Interpret):"),
                  cbxListenAnzeige);
-
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Ok)->setText("OK");
-    buttons->button(QDialogButtonBox::Cancel)->setText("Abbrechen");
-    connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &SettingsDialog::reject);
-
     auto* general = new QWidget;
     general->setObjectName("pageAllgemein");
     general->setLayout(form);
-    keysPage = new KeysPage(frm);
-    auto* tabs = named(new QTabWidget, "tabEinstellungen");
-    tabs->addTab(general, "Allgemein");
-    tabs->addTab(keysPage, "Tasten");
-    tabs->addTab(osc, "OSC");
-    tabs->addTab(remote, "Fernbedienung");
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(tabs);
-    layout->addWidget(buttons);
+    return general;
 }
 
 std::optional<Options> SettingsDialog::options(QString* message) const {
     Options o = frm.options;
-    const auto fade = wholeNumber(edtAusblenden->text(), 0, Options::maxFadeMs);
-    if (!fade) {
-        *message = QString::fromUtf8("Ausblenden: bitte eine ganze Zahl von 0 bis %1 "
-                                     "Millisekunden eingeben.")
-                       .arg(Options::maxFadeMs);
+    // In the order of the fields, so that the message names the first one that is wrong.
+    if (!readNumbers(o, message) || !readOutputs(o, message) || !osc->read(o, message) ||
+        !remote->read(o, message) || !prelistenAllowed(o, message))
         return std::nullopt;
-    }
-    const auto duck = wholeNumber(edtAbsenken->text(), 0, Options::maxDuckDb);
-    if (!duck) {
-        *message = QString::fromUtf8("Absenken: bitte eine ganze Zahl von 0 bis %1 dB eingeben.")
-                       .arg(Options::maxDuckDb);
-        return std::nullopt;
-    }
-    const QString loudnessRange = QString::fromUtf8("%1: bitte eine Zahl von %2 bis %3 LUFS "
-                                                    "eingeben oder das Feld leer lassen.");
-    if (!readLoudness(edtLautheitEinzeltitel->text(), o.loudnessSingles)) {
-        *message = loudnessRange.arg("Lautheit Einzeltitel")
-                       .arg(Options::minLoudness)
-                       .arg(Options::maxLoudness);
-        return std::nullopt;
-    }
-    if (!readLoudness(edtLautheitMusik->text(), o.loudnessMusic)) {
-        *message =
-            loudnessRange.arg("Lautheit Musik").arg(Options::minLoudness).arg(Options::maxLoudness);
-        return std::nullopt;
-    }
-    const std::optional<QString> outputSingles = outputOf(cbxAusgabeEinzeltitel);
-    const std::optional<QString> outputMusic = outputOf(cbxAusgabeMusik);
-    const QString deviceName =
-        QString::fromUtf8("%1: bitte einen Gerätenamen ohne Zeilenumbruch eingeben.");
-    if (!outputSingles) {
-        *message = deviceName.arg("Ausgabe Einzeltitel");
-        return std::nullopt;
-    }
-    if (!outputMusic) {
-        *message = deviceName.arg("Ausgabe Hintergrund- und Pausenmusik");
-        return std::nullopt;
-    }
-    const std::optional<QString> outputPrelisten = outputOf(cbxAusgabeVorhoeren);
-    if (!outputPrelisten) {
-        *message = deviceName.arg(QString::fromUtf8("Ausgabe Vorhören"));
-        return std::nullopt;
-    }
-    if (!osc->read(o, message)) return std::nullopt;
-    if (!remote->read(o, message)) return std::nullopt;
-    o.fadeMs = *fade;
-    o.duckDb = *duck;
     o.globalKeys = chkGlobaleTasten->isChecked();
-    o.outputSingles = *outputSingles;
-    o.outputMusic = *outputMusic;
-    o.outputPrelisten = *outputPrelisten;
-    // Asked of the sound system only when it matters: a device is set for pre-listening.
-    if (!o.outputPrelisten.isEmpty()) {
-        const QString refusal = prelistenRefusal(o, &SdlDevice::devices);
-        if (!refusal.isEmpty()) {
-            *message = refusal;
-            return std::nullopt;
-        }
-    }
     o.playLog = chkProtokoll->isChecked();
     o.askBeforeClosing = chkBeendenNachfragen->isChecked();
     o.listDisplay = cbxListenAnzeige->currentIndex() == 1 ? ListDisplay::Title : ListDisplay::Path;
     o.windowKey = keysPage->windowKeys();
     o.globalKey = keysPage->globalKeys();
     return o;
+}
+
+bool SettingsDialog::readNumbers(Options& o, QString* message) const {
+    const auto fade = wholeNumber(edtAusblenden->text(), 0, Options::maxFadeMs);
+    if (!fade)
+        return refuse(message, QString::fromUtf8("Ausblenden: bitte eine ganze Zahl von 0 bis %1 "
+                                                 "Millisekunden eingeben.")
+                                   .arg(Options::maxFadeMs));
+    const auto duck = wholeNumber(edtAbsenken->text(), 0, Options::maxDuckDb);
+    if (!duck)
+        return refuse(message,
+                      QString::fromUtf8("Absenken: bitte eine ganze Zahl von 0 bis %1 dB eingeben.")
+                          .arg(Options::maxDuckDb));
+    const auto loudnessRefused = [message](const char* field) {
+        return refuse(message, QString::fromUtf8("%1: bitte eine Zahl von %2 bis %3 LUFS "
+                                                 "eingeben oder das Feld leer lassen.")
+                                   .arg(field)
+                                   .arg(Options::minLoudness)
+                                   .arg(Options::maxLoudness));
+    };
+    if (!readLoudness(edtLautheitEinzeltitel->text(), o.loudnessSingles))
+        return loudnessRefused("Lautheit Einzeltitel");
+    if (!readLoudness(edtLautheitMusik->text(), o.loudnessMusic))
+        return loudnessRefused("Lautheit Musik");
+    o.fadeMs = *fade;
+    o.duckDb = *duck;
+    return true;
+}
+
+bool SettingsDialog::readOutputs(Options& o, QString* message) const {
+    const QString deviceName =
+        QString::fromUtf8("%1: bitte einen Gerätenamen ohne Zeilenumbruch eingeben.");
+    const struct {
+        const QComboBox* box;
+        QString Options::*setting;
+        const char* field; // UTF-8
+    } outputs[] = {{cbxAusgabeEinzeltitel, &Options::outputSingles, "Ausgabe Einzeltitel"},
+                   {cbxAusgabeMusik, &Options::outputMusic, "Ausgabe Hintergrund- und Pausenmusik"},
+                   {cbxAusgabeVorhoeren, &Options::outputPrelisten, "Ausgabe Vorhören"}};
+    for (const auto& output : outputs) {
+        const std::optional<QString> device = outputOf(output.box);
+        if (!device) return refuse(message, deviceName.arg(QString::fromUtf8(output.field)));
+        o.*output.setting = *device;
+    }
+    return true;
+}
+
+bool SettingsDialog::prelistenAllowed(const Options& o, QString* message) {
+    // Asked of the sound system only when it matters: a device is set for pre-listening.
+    if (o.outputPrelisten.isEmpty()) return true;
+    const QString refusal = prelistenRefusal(o, &SdlDevice::devices);
+    return refusal.isEmpty() || refuse(message, refusal);
 }
 
 void SettingsDialog::accept() {

@@ -10,6 +10,7 @@
 class TfrmMusik;
 class QCheckBox;
 class QComboBox;
+class QDialogButtonBox;
 class QLineEdit;
 class QLabel;
 class KeysPage;
@@ -31,6 +32,20 @@ public:
     void accept() override;
 
 private:
+    // The fields, each holding its option of `o`.
+    void makeOutputBoxes(const Options& o);
+    void makeGeneralFields(const Options& o);
+    void makeNetworkPages(const Options& o);
+    QDialogButtonBox* okAndCancel();
+    // The page "Allgemein": the fields with their labels, in the order the operator reads them.
+    QWidget* generalPage();
+
+    // Each takes its fields into `o`, or gives the message that refuses them and returns false.
+    bool readNumbers(Options& o, QString* message) const;
+    bool readOutputs(Options& o, QString* message) const;
+    // The pre-listen device is never one that the arena hears.
+    static bool prelistenAllowed(const Options& o, QString* message);
+
     TfrmMusik& frm;
     QLineEdit* edtAusblenden;
     QCheckBox* chkGlobaleTasten;

@@ -90,6 +90,8 @@ private slots:
     void fieldRoundTrips();
     void outOfRangeIsRefused_data();
     void outOfRangeIsRefused();
+    void firstWrongFieldIsNamed_data();
+    void firstWrongFieldIsNamed();
     void outOfRangeInTheFileIsClamped_data();
     void outOfRangeInTheFileIsClamped();
     void buttonAndKeyOpenItAndCancelWritesNothing();
@@ -254,6 +256,46 @@ void TestSettingsDialog::outOfRangeIsRefused() {
     QCOMPARE(frm.options.loudnessSingles, before.loudnessSingles);
     QCOMPARE(frm.options.outputMusic, before.outputMusic);
     QCOMPARE(frm.options.outputSingles, before.outputSingles);
+}
+
+void TestSettingsDialog::firstWrongFieldIsNamed_data() {
+    QTest::addColumn<QStringList>("entries"); // field=value, entered in this order
+    QTest::addColumn<QString>("message");
+    const QString port = "OSC-Port: bitte eine ganze Zahl von 1 bis 65535 eingeben.";
+    QTest::newRow("Ausblenden before Absenken and OSCPort")
+        << QStringList{"edtOSCPort=0", "edtAbsenken=41", "edtAusblenden=-1"}
+        << "Ausblenden: bitte eine ganze Zahl von 0 bis 10000 Millisekunden eingeben.";
+    QTest::newRow("LautheitMusik before AusgabeEinzeltitel")
+        << QStringList{"cbxAusgabeEinzeltitel=Saal\nlinks", "edtLautheitMusik=-4"}
+        << "Lautheit Musik: bitte eine Zahl von -40 bis -5 LUFS eingeben oder das Feld leer "
+           "lassen.";
+    QTest::newRow("AusgabeVorhoeren before OSCPort")
+        << QStringList{"edtOSCPort=0", "cbxAusgabeVorhoeren=Kopf\nhörer"}
+        << QString::fromUtf8("Ausgabe Vorhören: bitte einen Gerätenamen ohne Zeilenumbruch "
+                             "eingeben.");
+    // The sound system is asked about the pre-listen device only once every field reads well.
+    QTest::newRow("OSCPort before the pre-listen device")
+        << QStringList{"cbxAusgabeEinzeltitel=Saal", "cbxAusgabeVorhoeren=Saal", "edtOSCPort=0"}
+        << port;
+}
+
+// With several fields wrong, the message names the first of them in the dialog's order.
+void TestSettingsDialog::firstWrongFieldIsNamed() {
+    QFETCH(QStringList, entries);
+    QFETCH(QString, message);
+    ProgramFolder folder;
+    OfflineWindow frm;
+    QString text;
+    withDialog(frm, [&](SettingsDialog* d) {
+        for (const QString& entry : entries) {
+            const qsizetype at = entry.indexOf('=');
+            enter(d->findChild<QWidget*>(entry.left(at)), entry.mid(at + 1));
+        }
+        acceptNextMessageBox(nullptr, &text);
+        clickOk(d);
+        QVERIFY(d->isVisible());
+    });
+    QCOMPARE(text, message);
 }
 
 void TestSettingsDialog::outOfRangeInTheFileIsClamped_data() {
