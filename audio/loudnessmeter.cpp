@@ -1,10 +1,11 @@
 // Loudness measurement: the file decoded to the players' output format and fed to libebur128,
-// one file at a time on a low-priority thread whose results come back as queued calls.
+// one file at a time on a low-priority thread whose results come back to the meter's thread.
 #include "audio/loudnessmeter.h"
 
 #include "audio/decode/audiodecoder.h"
+#include "platform/postback.h"
+#include "platform/threads.h"
 
-#include <QThreadPool>
 #include <ebur128.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -62,13 +63,11 @@ std::optional<Loudness> measureLoudness(const QString& path, QString& cause,
     return result;
 }
 
-LoudnessMeter::LoudnessMeter(QObject* parent) : QObject(parent), pool(new QThreadPool(this)) {
-    pool->setMaxThreadCount(1);
-}
+LoudnessMeter::LoudnessMeter(QObject* parent) : QObject(parent) {}
 
 LoudnessMeter::~LoudnessMeter() {
+    // Not waited for here: a file on a stalled stick would hold up the window's end for good.
     cancelled->store(true);
-    pool->waitForDone();
 }
 
 void LoudnessMeter::request(const QString& path, bool urgent) {
@@ -94,7 +93,7 @@ void LoudnessMeter::startNext() {
     running = waiting.front();
     waiting.pop_front();
     waitingSet.remove(running);
-    pool->start([this, path = running, cancelled = cancelled] {
+    startThread("Lautheit messen", [back = PostBack(this), path = running, cancelled = cancelled] {
         // A list of a thousand songs is measured once, in the background, for hours if need
         // be; it must never keep a player's decoder from the processor.
         setpriority(PRIO_PROCESS, gettid(), 10);
@@ -102,16 +101,13 @@ void LoudnessMeter::startNext() {
         QString cause;
         const std::optional<Loudness> loudness = measureLoudness(path, cause, cancelled.get());
         if (cancelled->load()) return;
-        QMetaObject::invokeMethod(
-            this,
-            [this, path, stamp, loudness, cause] {
-                running.clear();
-                if (loudness)
-                    emit measured(path, stamp, *loudness);
-                else
-                    emit failed(path, stamp, cause);
-                startNext();
-            },
-            Qt::QueuedConnection);
+        back.post([path, stamp, loudness, cause](LoudnessMeter& meter) {
+            meter.running.clear();
+            if (loudness)
+                emit meter.measured(path, stamp, *loudness);
+            else
+                emit meter.failed(path, stamp, cause);
+            meter.startNext();
+        });
     });
 }

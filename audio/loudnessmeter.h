@@ -13,8 +13,6 @@
 #include <memory>
 #include <optional>
 
-class QThreadPool;
-
 struct Loudness {
     double integratedLufs = 0; // -inf for a file that is silent throughout
     double truePeakDb = 0;     // dBTP
@@ -31,7 +29,8 @@ class LoudnessMeter : public QObject {
     Q_OBJECT
 public:
     explicit LoudnessMeter(QObject* parent = nullptr);
-    // Cancels the running measurement and waits for its thread.
+    // Cancels the running measurement; its thread ends at its next chunk, or, on a stalled
+    // disk, is waited for with a bound at the program's end.
     ~LoudnessMeter() override;
 
     // Queues `path` unless it is waiting or being measured; `urgent` puts it first (a file
@@ -48,7 +47,6 @@ signals:
 private:
     void startNext();
 
-    QThreadPool* pool;
     std::deque<QString> waiting;
     QSet<QString> waitingSet; // the same paths, to find one at once in a long queue
     QString running;          // empty when the worker is free

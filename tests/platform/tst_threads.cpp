@@ -3,6 +3,7 @@
 // file in order while only the newest state waits, and neither a stalled write nor a stalled
 // look at a file keeps the program from ending.
 #include "app/musik.h"
+#include "audio/loudnessmeter.h"
 #include "audio/mediaplayer.h"
 #include "audio/offlineclock.h"
 #include "platform/latestwriter.h"
@@ -86,6 +87,7 @@ private slots:
     void playLogKeepsEveryRowOfABurstInOrder();
     void newestStateTakesThePlaceOfTheOneWaiting();
     void stalledWriteHoldsUpNeitherTheLogsEndNorTheProgramsEnd();
+    void measurementOfAStalledFileHoldsUpNoEnd();
     void programEndsWhileALookAtAFileStalls();
 };
 
@@ -228,6 +230,21 @@ void TestThreads::stalledWriteHoldsUpNeitherTheLogsEndNorTheProgramsEnd() {
     QCOMPARE(runningThreads(), 1);
 
     // The disk answers at last (with an error): the writer ends, its failure told to no one.
+    stick.release();
+    QVERIFY(endThreads(10000));
+}
+
+void TestThreads::measurementOfAStalledFileHoldsUpNoEnd() {
+    StallingFolder stick;
+    if (!stick.mounted()) QSKIP("no FUSE here");
+    stick.releaseAfter(30000);
+    auto meter = std::make_unique<LoudnessMeter>();
+    meter->request(stick.unreadableFile());
+    QTest::qWait(300); // its thread waits in the file's first read now
+    QElapsedTimer took;
+    took.start();
+    meter.reset();
+    QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
     stick.release();
     QVERIFY(endThreads(10000));
 }
