@@ -5,6 +5,7 @@
 #include "support/offlinewindow.h"
 #include "support/testenv.h"
 
+#include <QFileDialog>
 #include <QMessageBox>
 
 namespace {
@@ -27,6 +28,9 @@ private slots:
     void controlsGrowWithTheWindow();
     void firstSizeComesBackExactly();
     void controlMadeLaterFollows();
+    void tabFollowsTheDesign();
+    void fileDialogsAskAsDesigned_data();
+    void fileDialogsAskAsDesigned();
 };
 
 namespace {
@@ -281,6 +285,101 @@ void TestWindow::controlMadeLaterFollows() {
     QVERIFY(resizeTo(frm, TfrmMusik::designSize));
     QCOMPARE(late->geometry(), QRect(8, 4, 100, 26));
     QCOMPARE(late->font().pixelSize(), 11);
+}
+
+// Tab walks the slots from top to bottom, each file name, chooser, Play and Stop, then the
+// volume and "Einstellungen…", then both lists and the music's volume: the order in which the
+// design makes its controls.
+void TestWindow::tabFollowsTheDesign() {
+    ProgramFolder folder;
+    OfflineWindow frm;
+    const QStringList design = {"edtEroeffnung",
+                                "btnAuswahlEroeffnung",
+                                "btnPlayEroeffnung",
+                                "btnStopEroeffnung",
+                                "edtEinritt",
+                                "btnAuswahlEinritt",
+                                "btnPlayEinritt",
+                                "btnStopEinritt",
+                                "edtSieferfanfare",
+                                "btnAuswahlSieger",
+                                "btnPlaySieger",
+                                "btnStopSiegerf",
+                                "edtEhrenrunde",
+                                "btnAuswahlEhrenrunde",
+                                "btnPlayEhrenrunde",
+                                "btnStopEhrenrunde",
+                                "TrackBarPlayer1",
+                                "btnEinstellungen",
+                                "ListBox1",
+                                "btnMediaPlayer2Start",
+                                "btnMediaplayer2Stop",
+                                "ListBox2",
+                                "btnMediaPlayer2PausenMusikStart",
+                                "btnMediaPlayer2PausenMusikStop",
+                                "TrackBarPlayer2"};
+    QStringList chain;
+    for (QWidget* w = frm.nextInFocusChain(); w != &frm && chain.size() < design.size();
+         w = w->nextInFocusChain())
+        if (w->focusPolicy() & Qt::TabFocus) chain << w->objectName();
+    QCOMPARE(chain, design);
+}
+
+void TestWindow::fileDialogsAskAsDesigned_data() {
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("saves");
+    const QString music = "musik (*.mp3 *.wav *.flac *.ogg *.oga *.opus *.m4a)";
+    const QString songs = "mp3 (*.mp3 *.wav *.flac *.ogg *.oga *.opus *.m4a)";
+    const QString choose = QString::fromUtf8(
+        "Musik auswählen (zur Mehrfachauswahl Strg- oder Shift Taste gedrückt halten)");
+    const int one = QFileDialog::ExistingFile;
+    const int several = QFileDialog::ExistingFiles;
+    for (const char* slot :
+         {"openDialogEroeffnung", "OpenDialogEinritt", "openDialogsieger", "OpenDialogEhrenrunde"})
+        QTest::newRow(slot) << slot << QString::fromUtf8("MP3 öffnen") << music << one << false;
+    QTest::newRow("OpenDialogHintergrund")
+        << "OpenDialogHintergrund" << choose << songs << several << false;
+    QTest::newRow("OpenDialogPause") << "OpenDialogPause" << choose << songs << several << false;
+    QTest::newRow("SaveDialog1") << "SaveDialog1"
+                                 << "Liste speichern unter:  Name eingeben ohne Dateiendung"
+                                 << "Musiklisten (*.lst)" << int(QFileDialog::AnyFile) << true;
+    QTest::newRow("OpenDialog1") << "OpenDialog1" << QString() << "Musiklisten (*.lst)"
+                                 << int(QFileDialog::AnyFile) << false;
+}
+
+// Each chooser opens its own dialog with its own title, filter, choice of one or several, and
+// only the list's save dialog saves.
+void TestWindow::fileDialogsAskAsDesigned() {
+    QFETCH(QString, dialog);
+    QFETCH(QString, title);
+    QFETCH(QString, filter);
+    QFETCH(int, mode);
+    QFETCH(bool, saves);
+    ProgramFolder folder;
+    TfrmMusik frm;
+    auto* d = frm.findChild<FileDialog*>(dialog);
+    QVERIFY(d);
+    QString shownTitle;
+    QStringList shownFilters;
+    int shownMode = -1;
+    bool shownSaves = false;
+    answerNextModal([&](QWidget* modal) {
+        if (auto* shown = qobject_cast<QFileDialog*>(modal)) {
+            shownTitle = shown->windowTitle();
+            shownFilters = shown->nameFilters();
+            shownMode = shown->fileMode();
+            shownSaves = shown->acceptMode() == QFileDialog::AcceptSave;
+        }
+        modal->close();
+    });
+    QVERIFY(!d->Execute());
+    if (!title.isNull()) QCOMPARE(shownTitle, title); // else Qt's own, in the system's language
+    QCOMPARE(shownFilters, QStringList{filter});
+    QCOMPARE(shownMode, mode);
+    QCOMPARE(shownSaves, saves);
 }
 
 MUSIK_TEST_MAIN(TestWindow)
