@@ -61,22 +61,7 @@ std::shared_ptr<Voice> voiceOf(const AudioOutput& output, std::unique_ptr<AudioD
 // A 44.1 kHz stereo WAV of `frames` frames of one level.
 QString levelWav(int64_t frames) {
     const QString path = QDir(fixtureFolder()).filePath(QString("busy-%1.wav").arg(frames));
-    if (QFile::exists(path)) return path;
-    QByteArray bytes("RIFF");
-    auto put = [&](quint32 value, int size) {
-        for (int i = 0; i < size; ++i)
-            bytes.append(char((value >> (8 * i)) & 0xff));
-    };
-    put(quint32(36 + frames * 4), 4);
-    bytes.append("WAVEfmt ");
-    put(16, 4), put(1, 2), put(2, 2), put(rate, 4), put(rate * 4, 4), put(4, 2), put(16, 2);
-    bytes.append("data");
-    put(quint32(frames * 4), 4);
-    for (int64_t i = 0; i < 2 * frames; ++i)
-        put(8192, 2);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
+    if (!QFile::exists(path)) writeWav(path, std::vector<int16_t>(size_t(frames), 8192));
     return path;
 }
 

@@ -10,7 +10,6 @@
 #include "support/audio_fixtures.h"
 #include "support/testenv.h"
 
-#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -31,23 +30,7 @@ constexpr int64_t frames(double ms) {
 QString levelFile(int sample, int64_t count) {
     const QString path =
         QDir(fixtureFolder()).filePath(QString("level-%1-%2.wav").arg(sample).arg(count));
-    if (QFile::exists(path)) return path;
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-    const quint32 data = quint32(count * 4);
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + data);
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(2) << quint32(rate) << quint32(rate * 4)
-        << quint16(4) << quint16(16);
-    out.writeRawData("data", 4);
-    out << data;
-    for (int64_t i = 0; i < 2 * count; ++i)
-        out << qint16(sample);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
+    if (!QFile::exists(path)) writeWav(path, std::vector<int16_t>(size_t(count), int16_t(sample)));
     return path;
 }
 

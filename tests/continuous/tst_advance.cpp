@@ -37,9 +37,7 @@ QString heardInOrder(const Recording& r, int64_t from, const QList<int>& heard, 
         const int64_t a = onset + Recorder::toFrames(60);
         const int64_t b = onset + Recorder::toFrames(songMs - 60);
         // The median of short windows: a dropout from a loaded machine is not the player's.
-        std::vector<double> windows = r.levels(f, a, b, 20);
-        std::sort(windows.begin(), windows.end());
-        const double got = windows.empty() ? 0 : windows[windows.size() / 2];
+        const double got = r.steadyLevel(f, a, b, 20);
         if (qAbs(got - level) > 0.15 * level)
             return QString("song %1 (%2 Hz) at level %3, not %4").arg(k).arg(f).arg(got).arg(level);
         // Never louder than the slider, not even in its first milliseconds.

@@ -20,13 +20,6 @@ QByteArray fadeSetting(int fadeMs) {
     return "Ausblenden=" + QByteArray::number(fadeMs) + "\r\n";
 }
 
-QString levelsText(const Recording& r, double frequency, int64_t from, int64_t to) {
-    QString text;
-    for (double level : r.levels(frequency, from, to, 100))
-        text += QString::number(level, 'f', 3) + ' ';
-    return text;
-}
-
 enum class StopBy { StopButton, Esc, ShiftEsc, F11 };
 } // namespace
 

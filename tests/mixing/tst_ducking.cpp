@@ -35,10 +35,7 @@ void startBackground(TfrmMusik& frm, int duckDb) {
 }
 
 QString levelsText(const Recording& r, int64_t from) {
-    QString text;
-    for (double level : r.levels(background, from, r.size(), 100))
-        text += QString::number(dB(level), 'f', 1) + ' ';
-    return text;
+    return levelsText(r, background, from, r.size(), true);
 }
 } // namespace
 

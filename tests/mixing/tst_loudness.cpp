@@ -53,10 +53,7 @@ std::vector<double> tonedB(const Recording& r, int64_t from, int64_t to) {
 }
 
 QString levelsText(const Recording& r, int64_t from) {
-    QString text;
-    for (double level : tonedB(r, from, r.size()))
-        text += QString::number(level, 'f', 1) + ' ';
-    return text;
+    return levelsText(r, 1000, from, r.size(), true);
 }
 } // namespace
 

@@ -7,13 +7,6 @@
 #include <QPushButton>
 
 namespace {
-QByteArray crlf(const QStringList& entries) {
-    QByteArray bytes;
-    for (const QString& e : entries)
-        bytes += e.toUtf8() + "\r\n";
-    return bytes;
-}
-
 // The centre of an entry, or a point below the last entry when `index` is -1.
 QPoint pointOf(ListBox* list, int index) {
     if (index < 0) return {20, list->viewport()->height() - 4};

@@ -6,13 +6,6 @@
 #include <QDir>
 
 namespace {
-QByteArray crlf(const QStringList& entries) {
-    QByteArray bytes;
-    for (const QString& e : entries)
-        bytes += e.toUtf8() + "\r\n";
-    return bytes;
-}
-
 // Music files to choose in the dialog (they must exist), in a folder "mp3".
 QString musicFolder(const ProgramFolder& folder) {
     QDir(folder.path()).mkdir("mp3");

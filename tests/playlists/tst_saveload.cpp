@@ -12,13 +12,6 @@ const QByteArray twelve =
     "/m/1.mp3\r\n/m/2.mp3\r\n/m/3.mp3\r\n/m/4.mp3\r\n/m/5.mp3\r\n/m/6.mp3\r\n"
     "/m/7.mp3\r\n/m/8.mp3\r\n/m/9.mp3\r\n/m/10.mp3\r\n/m/11.mp3\r\n/m/12.mp3\r\n";
 
-QByteArray crlf(const QStringList& entries) {
-    QByteArray bytes;
-    for (const QString& e : entries)
-        bytes += e.toUtf8() + "\r\n";
-    return bytes;
-}
-
 QString opened(const QString& path) {
     return QString::fromUtf8("Datei %1 kann nicht geöffnet werden.").arg(path);
 }

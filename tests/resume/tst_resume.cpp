@@ -12,6 +12,7 @@
 #include "resume/journal.h"
 #include "resume/offer.h"
 #include "resume/showjournal.h"
+#include "support/audio_fixtures.h"
 #include "support/offlinewindow.h"
 #include "support/recorder.h"
 #include "support/testenv.h"
@@ -38,28 +39,13 @@ double frequencyOf(int song, int second) {
 // A 16-bit stereo WAV whose tone steps every second; `seconds` long.
 void writeSteppedSong(const QString& path, int song, int seconds) {
     const int rate = 44100;
-    const qint64 frames = qint64(rate) * seconds;
-    QByteArray pcm;
-    pcm.reserve(frames * 4);
+    std::vector<int16_t> samples(size_t(rate) * size_t(seconds));
     double phase = 0;
-    for (qint64 i = 0; i < frames; ++i) {
+    for (size_t i = 0; i < samples.size(); ++i) {
         phase += 2 * M_PI * frequencyOf(song, int(i / rate)) / rate;
-        const qint16 v = qint16(std::lround(0.4 * 32767 * std::sin(phase)));
-        for (int c = 0; c < 2; ++c)
-            pcm.append(char(v & 0xff)).append(char((v >> 8) & 0xff));
+        samples[i] = int16_t(std::lround(0.4 * 32767 * std::sin(phase)));
     }
-    auto le32 = [](quint32 v) {
-        QByteArray b(4, 0);
-        for (int i = 0; i < 4; ++i)
-            b[i] = char((v >> (8 * i)) & 0xff);
-        return b;
-    };
-    QByteArray wav = "RIFF" + le32(36 + pcm.size()) + "WAVEfmt " + le32(16);
-    wav += QByteArray("\x01\x00\x02\x00", 4) + le32(rate) + le32(rate * 4) +
-           QByteArray("\x04\x00\x10\x00", 4) + "data" + le32(pcm.size()) + pcm;
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(wav);
+    writeWav(path, samples);
 }
 
 // Three songs in the background list (the first one short, for the advance), two in the break
@@ -498,6 +484,7 @@ int main(int argc, char** argv) {
         runUntilKilled(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
     Application app(argc, argv);
+    SuiteSink sink;
     TestResume tc;
     return QTest::qExec(&tc, argc, argv);
 }

@@ -3,6 +3,7 @@
 #include "support/audio_fixtures.h"
 
 #include <QByteArray>
+#include <QDataStream>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
@@ -157,6 +158,25 @@ ToneFile tone(double frequency, int durationMs, double amplitude, int sampleRate
     spec.sampleRate = sampleRate;
     spec.channels = channels;
     return toneFile(spec);
+}
+
+void writeWav(const QString& path, const std::vector<int16_t>& mono) {
+    const quint32 rate = 44100, frameBytes = 4, data = quint32(mono.size()) * frameBytes;
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + data);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(2) << rate << rate * frameBytes
+        << quint16(frameBytes) << quint16(16);
+    out.writeRawData("data", 4);
+    out << data;
+    for (int16_t sample : mono)
+        out << qint16(sample) << qint16(sample);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
 }
 
 void runTool(const QString& program, const QStringList& args) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <vector>
 
 enum class Encoding { Cbr, Vbr, Abr };
 
@@ -46,6 +47,10 @@ QString notMp3File();
 // Several tone files concatenated frame by frame into one long untagged stream of
 // `copies` times the tone (for long-file measurements without long encoding runs).
 ToneFile repeatedToneFile(const ToneSpec& spec, int copies);
+
+// Writes a 44.1 kHz stereo 16-bit WAV file with the samples of `mono` on both channels; fails
+// the running test (qFatal) where it cannot.
+void writeWav(const QString& path, const std::vector<int16_t>& mono);
 
 // Runs a fixture tool (sox, lame, flac, ...); fails the running test (qFatal) when it fails.
 void runTool(const QString& program, const QStringList& args);

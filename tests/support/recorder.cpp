@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -56,6 +57,14 @@ double Recording::steadyLevel(double frequency, int64_t from, int64_t to, int wi
 
 double Recording::steadyLevel(const std::vector<double>& frequencies, int64_t from, int64_t to,
                               int windowMs) const {
+    // Such a span lies between two moments of a fast or busy run, and reading it as silence
+    // would fail a check for a tone and pass one for its absence.
+    const int64_t span = clampIndex(to, size()) - clampIndex(from, size());
+    if (span < ms(windowMs)) {
+        qWarning("a steady level asked for %.1f ms of recording, less than its %d ms window",
+                 Recorder::toMs(span), windowMs);
+        return std::numeric_limits<double>::quiet_NaN();
+    }
     std::vector<double> v;
     for (double frequency : frequencies) {
         const std::vector<double> each = levels(frequency, from, to, windowMs);
@@ -208,4 +217,13 @@ Recording recordedUntil(Recorder& rec, int extraMs) {
     if (!QTest::qWaitFor([&] { return rec.frames() > until; }, 10000))
         qWarning("the recording stalled");
     return rec.recording();
+}
+
+QString levelsText(const Recording& r, double frequency, int64_t from, int64_t to, bool inDb) {
+    QString text;
+    for (double level : r.levels(frequency, from, to, 100))
+        text += (inDb ? QString::number(20 * std::log10(level), 'f', 1)
+                      : QString::number(level, 'f', 3)) +
+                ' ';
+    return text;
 }

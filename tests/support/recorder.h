@@ -40,7 +40,8 @@ public:
     std::vector<double> levels(double frequency, int64_t from, int64_t to, int windowMs) const;
     // Median of the window levels within [from, to): the tone's steady level, which a single
     // glitch does not drag down. A window of whole periods reads a tone exactly (440 Hz has 22
-    // in 50 ms, 8.8 in 20 ms); a span shorter than one window reads 0.
+    // in 50 ms, 8.8 in 20 ms). A span (of what was recorded) shorter than one window is
+    // warned about and reads NaN, which fails every check.
     double steadyLevel(double frequency, int64_t from, int64_t to, int windowMs = 20) const;
     // The same for whichever of `frequencies` sounds loudest in each window: the level of a
     // list whose songs change within [from, to).
@@ -118,3 +119,8 @@ private:
 
 // Lets the recording run `extraMs` past the present moment, then takes it.
 Recording recordedUntil(Recorder& rec, int extraMs);
+
+// The tone's level in each 100 ms within [from, to), as text for a failed check's message: in
+// dB with one decimal where `inDb`, else as the level with three.
+QString levelsText(const Recording& r, double frequency, int64_t from, int64_t to,
+                   bool inDb = false);

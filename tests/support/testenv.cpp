@@ -44,6 +44,13 @@ bool ProgramFolder::exists(const QString& name) const {
     return QFile::exists(QDir::isAbsolutePath(name) ? name : file(name));
 }
 
+QByteArray crlf(const QStringList& lines) {
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += line.toUtf8() + "\r\n";
+    return bytes;
+}
+
 void answerNextModal(std::function<void(QWidget*)> answer) {
     auto* timer = new QTimer;
     timer->setInterval(10);

@@ -40,6 +40,9 @@ private:
     QTemporaryDir dir;
 };
 
+// Lines as the program's list and settings files hold them: UTF-8, each ended by CR LF.
+QByteArray crlf(const QStringList& lines);
+
 // Runs `answer` on the next modal widget (dialog or message box) as soon as it is open.
 // Call before the action that opens it.
 void answerNextModal(std::function<void(QWidget*)> answer);
