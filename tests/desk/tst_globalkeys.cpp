@@ -5,7 +5,8 @@
 // window key alone, or a global key without Ctrl, Alt or the Windows key written into the
 // settings file, is not taken from the program that has the focus; and a global key
 // that another X client holds is named in the dialog "Einstellungen", where a button waiting
-// for a key gets even one of our own global keys.
+// for a key gets even one of our own global keys. The child's players run on the offline clock:
+// the keys are the point here, not the sound.
 #include "../continuous/helpers.h"
 #include "app/families.h"
 #include "app/musik.h"
@@ -17,6 +18,7 @@
 #include "platform/exception.h"
 #include "platform/notice.h"
 #include "support/audio_fixtures.h"
+#include "support/offlinewindow.h"
 #include "support/testenv.h"
 
 #include <QLabel>
@@ -105,7 +107,7 @@ struct OtherWindow {
 // Prints READY once listening with the focus where the case wants it, then, after the key,
 // what it did: "RAN <command>" or "NOTHING", the slot and list that play, whether the thing is
 // still open and how many keys the other window received.
-int awaitKey(TfrmMusik& frm, const QStringList& c, OtherWindow& other) {
+int awaitKey(OfflineWindow& frm, const QStringList& c, OtherWindow& other) {
     const QString open = c[0];
     if (c[1] == "both") {
         frm.btnPlayEinrittClick(&frm);
@@ -124,8 +126,8 @@ int awaitKey(TfrmMusik& frm, const QStringList& c, OtherWindow& other) {
         frm.ListBox1->setEntries({tone(1000, 300).path, corruptMp3File(), tone(1000, 20000).path});
         frm.ListBox1->selectIndex(0);
         frm.btnMediaPlayer2StartClick(&frm);
-        if (!QTest::qWaitFor([] { return Notice::current() && Notice::current()->isVisible(); },
-                             10000)) {
+        if (!frm.advanceUntil([] { return Notice::current() && Notice::current()->isVisible(); },
+                              10000)) {
             std::printf("NO-NOTICE\n");
             return 6;
         }
@@ -213,7 +215,7 @@ int runChild(int argc, char** argv) {
     if (c.size() > 3) ini += c[3].toUtf8() + "\r\n";
     folder.write("hufklang.INI", ini);
     OtherWindow other;
-    TfrmMusik frm;
+    OfflineWindow frm;
     frm.ListBox1->setEntries({tone(1000, 20000).path});
     frm.ListBox1->selectIndex(0);
     frm.show();
