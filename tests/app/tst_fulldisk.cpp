@@ -13,13 +13,10 @@
 
 namespace {
 // Every file of a folder with its bytes, the ballast left out.
-QMap<QString, QByteArray> snapshot(const QString& folder) {
-    QMap<QString, QByteArray> files;
-    for (const QFileInfo& fi : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
-        if (fi.fileName() == SmallDisk::ballastName()) continue;
-        QFile f(fi.filePath());
-        if (f.open(QIODevice::ReadOnly)) files[fi.fileName()] = f.readAll();
-    }
+// The folder's files but the disk's ballast.
+QMap<QString, QByteArray> filesBesideBallast(const QString& folder) {
+    QMap<QString, QByteArray> files = snapshot(folder);
+    files.remove(SmallDisk::ballastName());
     return files;
 }
 
@@ -88,7 +85,7 @@ void TestFullDisk::nothingLostOnAFullDisk() {
     // The journal's first entry is on the disk before it fills; later ones fail and keep it.
     frm.showJournal->waitUntilWritten();
     disk.fill();
-    const auto before = snapshot(folder.path());
+    const auto before = filesBesideBallast(folder.path());
 
     // The dialog, if any, is answered first, then the box.
     if (step == Step::ChooseSlot)
@@ -138,7 +135,7 @@ void TestFullDisk::nothingLostOnAFullDisk() {
     // woken by the step, has given up its own temporary file first.
     QCoreApplication::processEvents();
     frm.showJournal->waitUntilWritten();
-    const auto after = snapshot(folder.path());
+    const auto after = filesBesideBallast(folder.path());
     QCOMPARE(after.keys(), before.keys());
     for (const QString& name : before.keys())
         QVERIFY2(after[name] == before[name], qPrintable(name + " changed"));

@@ -6,23 +6,12 @@
 #include "singles/slotview.h"
 #include "support/offlinewindow.h"
 
-#include <QDir>
 #include <QFile>
-#include <QMap>
 
 namespace {
 constexpr int songMs = 500;
 
 // Every file of a folder with its bytes.
-QMap<QString, QByteArray> snapshot(const QString& folder) {
-    QMap<QString, QByteArray> files;
-    for (const QFileInfo& fi : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
-        QFile f(fi.filePath());
-        if (f.open(QIODevice::ReadOnly)) files[fi.fileName()] = f.readAll();
-    }
-    return files;
-}
-
 void copyInto(const QString& from, const QString& to) {
     QFile::remove(to);
     if (!QFile::copy(from, to)) qFatal("cannot copy %s", qPrintable(from));

@@ -44,6 +44,15 @@ bool ProgramFolder::exists(const QString& name) const {
     return QFile::exists(QDir::isAbsolutePath(name) ? name : file(name));
 }
 
+QMap<QString, QByteArray> snapshot(const QString& folder) {
+    QMap<QString, QByteArray> files;
+    for (const QFileInfo& fi : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+        QFile f(fi.filePath());
+        if (f.open(QIODevice::ReadOnly)) files[fi.fileName()] = f.readAll();
+    }
+    return files;
+}
+
 QByteArray crlf(const QStringList& lines) {
     QByteArray bytes;
     for (const QString& line : lines)

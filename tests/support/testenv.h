@@ -6,6 +6,7 @@
 #include "support/suitesink.h"
 
 #include <QDialog>
+#include <QMap>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
@@ -39,6 +40,9 @@ public:
 private:
     QTemporaryDir dir;
 };
+
+// The files of `folder` (hidden ones too) by name, with their contents.
+QMap<QString, QByteArray> snapshot(const QString& folder);
 
 // Lines as the program's list and settings files hold them: UTF-8, each ended by CR LF.
 QByteArray crlf(const QStringList& lines);
