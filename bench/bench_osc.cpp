@@ -9,7 +9,7 @@
 #include "recording.h"
 #include "support/audio_fixtures.h"
 #include "support/oscsurface.h"
-#include "support/testenv.h"
+#include "windowbench.h"
 
 #include <QEventLoop>
 #include <QPushButton>
@@ -69,19 +69,14 @@ void flood(quint16 port, int count, int ms, const QByteArray& only = {}) {
 
 int main(int argc, char** argv) {
     Application app(argc, argv);
-    Recorder rec;
-    if (!startRecording(rec)) return 1;
-    ToneSpec spec;
-    spec.frequency = 1000;
-    spec.durationMs = 30000;
-    const ToneFile file = toneFile(spec);
-
-    ProgramFolder folder;
+    WindowBench bench;
+    if (!bench.record()) return 1;
+    Recorder& rec = bench.rec;
+    const ToneFile file = halfMinuteTone(1000);
     const quint16 port = freeUdpPort();
-    folder.write("hufklang.INI", "[Musik]\r\nVolumen1=1000\r\nSieger=" + file.path.toUtf8() +
-                                     "\r\nOSC=1\r\nOSCPort=" + QByteArray::number(port) + "\r\n");
-    TfrmMusik frm;
-    frm.show();
+    const auto mainWindow = bench.showWindow(
+        fanfareAtFullVolume(file) + "OSC=1\r\nOSCPort=" + QByteArray::number(port) + "\r\n");
+    TfrmMusik& frm = *mainWindow;
     OscSurface surface;
 
     std::vector<double> latencies;

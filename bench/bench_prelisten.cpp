@@ -12,7 +12,7 @@
 #include "recording.h"
 #include "support/audio_fixtures.h"
 #include "support/engine_support.h"
-#include "support/testenv.h"
+#include "windowbench.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -85,8 +85,9 @@ std::vector<double> jumps(Recorder& rec, Prelisten& pre, const QString& path, in
 
 int main(int argc, char** argv) {
     Application app(argc, argv);
-    Recorder rec;
-    if (!startRecording(rec)) return 1;
+    WindowBench bench;
+    if (!bench.record()) return 1;
+    Recorder& rec = bench.rec;
     const QString headphones = MediaPlayer::defaultOutputDevice();
     ExtraSink arena("Halle");
     if (headphones.isEmpty() || !arena.loaded() ||
@@ -94,9 +95,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no sinks to play on\n");
         return 1;
     }
-    ProgramFolder folder;
-    TfrmMusik frm;
-    frm.show();
+    const ProgramFolder& folder = bench.folder;
+    // After the arena's sink, so that the window closes before the sink goes.
+    const auto mainWindow = bench.showWindow();
+    TfrmMusik& frm = *mainWindow;
     Options o = frm.options;
     o.outputSingles = o.outputMusic = "Halle";
     o.outputPrelisten = headphones;
@@ -104,10 +106,7 @@ int main(int argc, char** argv) {
     Prelisten& pre = *frm.prelisten;
     pre.bar->volume->setValue(1000);
 
-    ToneSpec spec;
-    spec.frequency = toneA;
-    spec.durationMs = 30000;
-    frm.SiegerFileName = toneFile(spec).path;
+    frm.SiegerFileName = halfMinuteTone(toneA).path;
     std::vector<double> starts;
     for (int i = 0; i < 20; ++i) {
         const double ms =

@@ -16,7 +16,7 @@
 #include "support/chromium.h"
 #include "support/loopbacksocket.h"
 #include "support/remotepage.h"
-#include "support/testenv.h"
+#include "windowbench.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -144,21 +144,16 @@ void headerFlood(quint16 port, int from, int connections, int ms) {
 
 int main(int argc, char** argv) {
     Application app(argc, argv);
-    Recorder rec;
-    if (!startRecording(rec)) return 1;
-    ToneSpec spec;
-    spec.frequency = 1000;
-    spec.durationMs = 30000;
-    const ToneFile file = toneFile(spec);
-
-    ProgramFolder folder;
+    WindowBench bench;
+    if (!bench.record()) return 1;
+    Recorder& rec = bench.rec;
+    const ToneFile file = halfMinuteTone(1000);
     const quint16 port = freeTcpPort();
-    folder.write("hufklang.INI",
-                 "[Musik]\r\nVolumen1=1000\r\nSieger=" + file.path.toUtf8() +
-                     "\r\nFernbedienung=1\r\nFernbedienungPort=" + QByteArray::number(port) +
-                     "\r\nFernbedienungBedienen=" + key.toLatin1() + "\r\n");
-    TfrmMusik frm;
-    frm.show();
+    const auto mainWindow =
+        bench.showWindow(fanfareAtFullVolume(file) +
+                         "Fernbedienung=1\r\nFernbedienungPort=" + QByteArray::number(port) +
+                         "\r\nFernbedienungBedienen=" + key.toLatin1() + "\r\n");
+    TfrmMusik& frm = *mainWindow;
 
     HeadlessChromium phone;
     QString error;

@@ -8,7 +8,7 @@
 #include "recording.h"
 #include "support/audio_fixtures.h"
 #include "support/engine_support.h"
-#include "support/testenv.h"
+#include "windowbench.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -80,18 +80,12 @@ Dropouts loadedDropouts(Recorder& rec, TfrmMusik& frm) {
 
 int main(int argc, char** argv) {
     Application app(argc, argv);
-    Recorder rec;
-    if (!startRecording(rec)) return 1;
-    ToneSpec spec;
-    spec.frequency = 1000;
-    spec.durationMs = 30000; // a jingle of half a minute, about 480 kB to copy
-    const ToneFile file = toneFile(spec);
-
-    ProgramFolder folder;
-    TfrmMusik frm;
-    frm.show();
-    frm.TrackBarPlayer1->setValue(1000);
-    frm.SiegerFileName = file.path;
+    WindowBench bench;
+    if (!bench.record()) return 1;
+    Recorder& rec = bench.rec;
+    const ToneFile file = halfMinuteTone(1000);
+    const auto mainWindow = bench.showWindow(fanfareAtFullVolume(file));
+    TfrmMusik& frm = *mainWindow;
     const std::vector<double> window = latencies(
         rec, [&] { QTest::mouseClick(frm.btnPlaySieger, Qt::LeftButton); },
         [&] { QTest::mouseClick(frm.btnStopSiegerf, Qt::LeftButton); });
