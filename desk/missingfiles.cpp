@@ -10,6 +10,8 @@
 
 #include <QEvent>
 
+#include <utility>
+
 namespace {
 // A whole stick of songs gone must not push the evening's log out of the file: one line names
 // a few and counts the rest.
@@ -44,6 +46,12 @@ void MissingFiles::check() {
 }
 
 void MissingFiles::lookUp() {
+    // One look at a time: on a stalled stick every look stalls, and each would keep a thread.
+    if (looking) {
+        lookAgain = true;
+        return;
+    }
+    looking = true;
     QSet<QString> paths;
     for (const SlotRow& row : slotRows)
         if (!(frm.*row.fileName).isEmpty()) paths.insert(frm.*row.fileName);
@@ -53,15 +61,19 @@ void MissingFiles::lookUp() {
         for (int i = 0; i < list->count(); ++i)
             if (list->entry(i).startsWith('/')) paths.insert(list->entry(i));
     }
-    const int look = ++generation;
     // A thread of its own, not Qt's pool: the application's end waits for the pool's threads
     // without a bound, and a look at a stalled stick never returns.
-    startThread("Fehlende Dateien", [paths, look, back = PostBack(this)] {
+    startThread("Fehlende Dateien", [paths, back = PostBack(this)] {
         QSet<QString> missing;
         for (const QString& path : paths)
             if (!pathExists(path)) missing.insert(path);
-        back.post([paths, missing, look](MissingFiles& files) {
-            if (look == files.generation) files.apply(paths, missing);
+        back.post([paths, missing](MissingFiles& files) {
+            files.looking = false;
+            // Only the newest look is applied: one asked for meanwhile looks again.
+            if (std::exchange(files.lookAgain, false))
+                files.lookUp();
+            else
+                files.apply(paths, missing);
         });
     });
 }

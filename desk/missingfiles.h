@@ -26,5 +26,6 @@ private:
 
     TfrmMusik& frm;
     QTimer soon;
-    int generation = 0; // only the newest look is applied
+    bool looking = false;   // a look's thread runs
+    bool lookAgain = false; // something changed while it ran
 };

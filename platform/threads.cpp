@@ -99,9 +99,21 @@ bool endThreads(int ms) {
     const bool ended = r.changed.wait_for(lock, std::chrono::milliseconds(ms), allEnded);
     r.joinEnded();
     if (ended) return true;
+    // Each name once, with how many of its kind still ran.
     QStringList names;
-    for (const Entry& e : r.entries)
-        names << QString::fromUtf8(e.name);
+    QList<int> counts;
+    for (const Entry& e : r.entries) {
+        const QString name = QString::fromUtf8(e.name);
+        const qsizetype at = names.indexOf(name);
+        if (at < 0) {
+            names << name;
+            counts << 1;
+        } else {
+            ++counts[at];
+        }
+    }
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (counts[i] > 1) names[i] += QStringLiteral(" (%1)").arg(counts[i]);
     qCWarning(lcFiles).noquote() << QString::fromUtf8(
                                         "Beim Beenden liefen noch (sie enden mit dem Programm):")
                                  << names.join(", ");
