@@ -368,7 +368,8 @@ void TestOscAbuse::floodFromOneSenderLeavesAnothersStartsAlone_data() {
     QTest::newRow("left out, as fast as it can")
         << QByteArray("10.99.0.2") << QList<QByteArray>{oscMessage("/hufklang/einzeltitel/1/start")}
         << 0 << QString();
-    // Past the guard against double presses, each of these would run every time it may.
+    // Eight commands in turn: the guard against double presses holds back only the repeat of
+    // one, so without a limit per sender each of them would run every guardMs.
     QList<QByteArray> everyOtherCommand;
     for (const char* address : {"/hufklang/einzeltitel/1/start", "/hufklang/einzeltitel/3/start",
                                 "/hufklang/einzeltitel/4/start", "/hufklang/einzeltitel/stop",
