@@ -36,8 +36,13 @@ inline constexpr std::array<CommandRow, 9> commandRows = {{
     {Command::StopMusic, "MusikStopp", "Dauerbeschallung stoppen"},
 }};
 
+// The command's place in commandRows and in every table kept in that order.
+inline size_t indexOf(Command command) {
+    return static_cast<size_t>(command);
+}
+
 inline const CommandRow& rowOf(Command command) {
-    return commandRows[static_cast<size_t>(command)];
+    return commandRows[indexOf(command)];
 }
 
 // The player whose volume a volume command sets.

@@ -13,10 +13,6 @@
 // By command, in commandRows' order; an empty key means the command has none.
 using KeyTable = std::array<QKeySequence, commandRows.size()>;
 
-inline size_t indexOf(Command command) {
-    return static_cast<size_t>(command);
-}
-
 // Today's keys: F1 to F4 start the slots, Esc stops the single titles, Shift+Esc both players,
 // F9 and F10 start the lists, F11 stops them.
 KeyTable defaultWindowKeys();
