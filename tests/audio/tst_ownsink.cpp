@@ -63,10 +63,9 @@ struct Beside {
 };
 
 QString serverModules() {
-    QProcess p;
-    p.start("pactl", {"list", "short", "modules"});
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput());
+    QString modules;
+    pactl({"list", "short", "modules"}, &modules);
+    return modules;
 }
 
 bool listed(const QString& sink) {

@@ -23,12 +23,11 @@ BusyLoops::~BusyLoops() {
 }
 
 namespace {
-QString pactl(const QStringList& args, bool* ok = nullptr) {
-    QProcess p;
-    p.start("pactl", args);
-    const bool done = p.waitForFinished(10000) && p.exitCode() == 0;
+QString pactlOutput(const QStringList& args, bool* ok = nullptr) {
+    QString out;
+    const bool done = pactl(args, &out);
     if (ok) *ok = done;
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return out;
 }
 } // namespace
 
@@ -36,10 +35,10 @@ ExtraSink::ExtraSink(const QString& name, const QString& description) {
     bool ok = false;
     // Quoted twice, for the module's arguments and for the property list: "Null Output".
     const QString shown = description.isEmpty() ? name : description;
-    const QString id = pactl({"load-module", "module-null-sink", "sink_name=" + name,
-                              "sink_properties='device.description=\"" + shown + "\"'",
-                              "rate=44100", "channels=2", "norewinds=1"},
-                             &ok);
+    const QString id = pactlOutput({"load-module", "module-null-sink", "sink_name=" + name,
+                                    "sink_properties='device.description=\"" + shown + "\"'",
+                                    "rate=44100", "channels=2", "norewinds=1"},
+                                   &ok);
     if (ok) module = id.toInt();
 }
 
@@ -49,7 +48,7 @@ ExtraSink::~ExtraSink() {
 
 void ExtraSink::unload() {
     if (module < 0) return;
-    pactl({"unload-module", QString::number(module)});
+    pactlOutput({"unload-module", QString::number(module)});
     module = -1;
 }
 
@@ -83,10 +82,10 @@ Recording MonitorRecorder::snapshot() {
 
 int soundServerStreams() {
     QString sink;
-    for (const QString& line : pactl({"list", "short", "sinks"}).split('\n'))
+    for (const QString& line : pactlOutput({"list", "short", "sinks"}).split('\n'))
         if (line.section('\t', 1, 1) == SuiteSink::current()) sink = line.section('\t', 0, 0);
     int streams = 0;
-    for (const QString& line : pactl({"list", "short", "sink-inputs"}).split('\n'))
+    for (const QString& line : pactlOutput({"list", "short", "sink-inputs"}).split('\n'))
         if (!sink.isEmpty() && line.section('\t', 1, 1) == sink) ++streams;
     return streams;
 }

@@ -167,11 +167,20 @@ void Recorder::stop() {
 
 void Recorder::run() {
     QProcess parec;
-    parec.start("parec", {"-d", SuiteSink::current() + ".monitor", "--raw", "--format=s16le",
-                          "--rate=44100", "--channels=2", "--latency-msec=5"});
-    if (!parec.waitForStarted(5000)) {
+    const auto startParec = [&parec] {
+        parec.start("parec", {"-d", SuiteSink::current() + ".monitor", "--raw", "--format=s16le",
+                              "--rate=44100", "--channels=2", "--latency-msec=5"});
+        return parec.waitForStarted(5000);
+    };
+    if (!startParec()) {
         failed = true;
         return;
+    }
+    // A sound server that many suites connect to at once refuses some: parec ends before its
+    // first samples and is started again.
+    for (int retries = 0; !flowing && retries < 5 && parec.waitForFinished(300); ++retries) {
+        QThread::msleep(100);
+        if (!startParec()) break;
     }
     QByteArray pending;
     while (!stopping && parec.state() == QProcess::Running) {

@@ -23,3 +23,8 @@ private:
     int module = -1;
     QProcessEnvironment server; // reaches the server the sink is on, whatever a suite sets later
 };
+
+// Runs pactl with `args` at the sound server `env` reaches, asking again where the server
+// refused the connection; true where it succeeded, with its output in `out`.
+bool pactl(const QStringList& args, QString* out = nullptr,
+           const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
