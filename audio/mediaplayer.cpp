@@ -8,6 +8,7 @@
 
 #include "audio/audiooutput.h"
 #include "audio/offlineclock.h"
+#include "audio/runtimelibrary.h"
 #include "audio/sdldevice.h"
 #include "audio/threadrole.h"
 #include "audio/voice.h"
@@ -194,14 +195,19 @@ void MediaPlayer::Open() {
     };
     auto probe = std::make_shared<Probe>();
     QString cause;
-    const bool answered = runWithin(openWaitMs, [probe, path = FileName](const std::atomic<bool>&) {
+    const auto openFile = [probe, path = FileName](const std::atomic<bool>&) {
         struct stat st {};
         const bool large =
             stat(pathBytes(path).constData(), &st) == 0 && st.st_size > quickOpenBytes;
         probe->decoder = AudioDecoder::open(path, probe->cause,
                                             large ? AudioDecoder::LengthMode::Quick
                                                   : AudioDecoder::LengthMode::Exact);
-    });
+    };
+    // A library loading beside the window's first starts (SDL's, a decoder's) is no stalled
+    // disk: the open waits for it rather than call a good file unreadable.
+    const bool answered = runWithin(
+        openWaitMs, openFile, [] { return RuntimeLibrary::loaderBusyWithin(openWaitMs); },
+        openWaitWhileLoadingMs);
     std::unique_ptr<AudioDecoder> decoder;
     if (answered) {
         decoder = std::move(probe->decoder);

@@ -23,6 +23,9 @@ public:
     bool load();
     // Why it could not be loaded, in the system's words; empty once it was. After load().
     QString why() const { return reason; }
+    // True while a library loads, and for `afterMs` once the last one ended: a wait for file
+    // work may then be held up by the system's loader, which reads from the program's own disk.
+    static bool loaderBusyWithin(int afterMs);
 
 private:
     QLibrary library;

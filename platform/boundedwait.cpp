@@ -106,14 +106,24 @@ void Worker::run(const std::shared_ptr<Worker>& self) {
 }
 } // namespace
 
-bool runWithin(int waitMs, std::function<void(const std::atomic<bool>& abandoned)> work) {
+bool runWithin(int waitMs, std::function<void(const std::atomic<bool>& abandoned)> work,
+               const std::function<bool()>& excused, int excusedMs) {
+    using std::chrono::milliseconds;
+    const auto start = std::chrono::steady_clock::now();
     std::shared_ptr<Worker> w = idle().take();
     std::unique_lock lock(w->mutex);
     w->done = false;
     w->abandoned = false;
     w->job = std::move(work);
     w->wake.notify_all();
-    if (w->wake.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return w->done; })) {
+    const auto isDone = [&] { return w->done; };
+    bool ended = w->wake.wait_for(lock, milliseconds(waitMs), isDone);
+    // An excused delay is looked at again every few milliseconds, so the wait ends soon after
+    // its excuse does.
+    while (!ended && excused && excused() &&
+           std::chrono::steady_clock::now() - start < milliseconds(excusedMs))
+        ended = w->wake.wait_for(lock, milliseconds(20), isDone);
+    if (ended) {
         lock.unlock();
         idle().give(std::move(w));
         return true;
