@@ -1,5 +1,6 @@
-// One registry of the program's threads: each start joins those that ended since, so no thread
-// is detached and none lingers unjoined for long.
+// One registry of the program's threads: each thread, as it ends, joins those that ended before
+// it, so no thread is detached and none lingers unjoined for long. A join waits until the thread
+// is really gone, a scheduler turn on a busy machine: never on the thread that starts one.
 #include "platform/threads.h"
 
 #include "platform/log.h"
@@ -27,17 +28,16 @@ struct Registry {
     std::list<Entry> entries; // a node keeps its place while its thread runs
     bool ending = false;      // the program's end has begun: a thread started now is asked at once
 
-    // Under `mutex`. An ended thread touches nothing of its entry any more, so its join is
-    // only the moment until its function returns.
-    void joinEnded() {
+    // Under `mutex`: the entries of threads that ended, to be joined outside it. An ended
+    // thread touches nothing of its entry any more.
+    std::list<Entry> takeEnded() {
+        std::list<Entry> ended;
         for (auto it = entries.begin(); it != entries.end();) {
-            if (it->ended) {
-                it->thread.join();
-                it = entries.erase(it);
-            } else {
-                ++it;
-            }
+            const auto next = std::next(it);
+            if (it->ended) ended.splice(ended.end(), entries, it);
+            it = next;
         }
+        return ended;
     }
 };
 
@@ -51,7 +51,6 @@ Registry& registry() {
 void startThread(const char* name, std::function<void()> work, std::function<void()> askToEnd) {
     Registry& r = registry();
     std::unique_lock lock(r.mutex);
-    r.joinEnded();
     Entry& entry = r.entries.emplace_back();
     entry.name = name;
     entry.askToEnd = std::move(askToEnd);
@@ -60,11 +59,15 @@ void startThread(const char* name, std::function<void()> work, std::function<voi
         entry.thread = std::thread([&r, &entry, work = std::move(work)]() mutable {
             work();
             work = nullptr; // what it held goes before its end is told
+            std::list<Entry> before;
             {
                 std::lock_guard ended(r.mutex);
+                before = r.takeEnded();
                 entry.ended = true;
             }
             r.changed.notify_all();
+            for (Entry& e : before)
+                e.thread.join();
         });
     } catch (...) {
         r.entries.pop_back(); // the system has no thread to give: the caller hears it
@@ -97,12 +100,17 @@ bool endThreads(int ms) {
         return true;
     };
     const bool ended = r.changed.wait_for(lock, std::chrono::milliseconds(ms), allEnded);
-    r.joinEnded();
+    std::list<Entry> joined = r.takeEnded();
+    lock.unlock();
+    for (Entry& e : joined)
+        e.thread.join();
     if (ended) return true;
+    lock.lock();
     // Each name once, with how many of its kind still ran.
     QStringList names;
     QList<int> counts;
     for (const Entry& e : r.entries) {
+        if (e.ended) continue; // ended just now
         const QString name = QString::fromUtf8(e.name);
         const qsizetype at = names.indexOf(name);
         if (at < 0) {
