@@ -330,6 +330,12 @@ void TestAdvance::bothPlayersSoundAtTheirOwnLevels() {
     Recording r = rec.recording();
     const int64_t onset = r.toneOnset(1100, from);
     QVERIFY(onset >= 0);
+    // A start on a busy machine may come late: what is judged below is recorded first.
+    QTRY_VERIFY(rec.frames() > onset + Recorder::toFrames(700));
+    r = rec.recording();
+    const QString heard = QString("title from %1 ms: %2")
+                              .arg(Recorder::toMs(onset - from), 0, 'f', 0)
+                              .arg(levelsText(r, 1100, onset, onset + Recorder::toFrames(700)));
     // Steady levels in 50 ms windows (whole periods of both tones): a dropout of the server's
     // on a busy machine costs a window or two, where one window over the span lost the gap
     // and, behind it, the tone's phase.
@@ -339,7 +345,7 @@ void TestAdvance::bothPlayersSoundAtTheirOwnLevels() {
     const auto [music, title] =
         levels(onset + Recorder::toFrames(100), onset + Recorder::toFrames(700));
     QVERIFY2(qAbs(music - 0.4) < 0.06, qPrintable(QString::number(music)));
-    QVERIFY2(qAbs(title - 0.15) < 0.03, qPrintable(QString::number(title)));
+    QVERIFY2(qAbs(title - 0.15) < 0.03, qPrintable(QString::number(title) + ", " + heard));
 
     // The slider changes the playing song at once and leaves the single title alone. Where
     // the step is heard comes from the recording (the lists' output is two periods ahead of

@@ -46,6 +46,7 @@ std::vector<double> Recording::levels(double frequency, int64_t from, int64_t to
                                       int windowMs) const {
     std::vector<double> out;
     const int64_t step = std::max<int64_t>(1, int64_t(windowMs) * rate / 1000);
+    to = std::min(to, size()); // past the recording's end a window would read as silence
     for (int64_t i = from; i + step <= to; i += step)
         out.push_back(level(frequency, i, i + step));
     return out;

@@ -36,7 +36,8 @@ public:
 
     // Peak amplitude of the sine at `frequency` within [from, to) (Goertzel).
     double level(double frequency, int64_t from, int64_t to) const;
-    // The same level for consecutive windows of `windowMs`, starting at `from`.
+    // The same level for consecutive windows of `windowMs`, starting at `from`, as far as
+    // the recording goes.
     std::vector<double> levels(double frequency, int64_t from, int64_t to, int windowMs) const;
     // Median of the window levels within [from, to): the tone's steady level, which a single
     // glitch does not drag down. A window of whole periods reads a tone exactly (440 Hz has 22
