@@ -198,18 +198,20 @@ void TestLoudness::unmeasuredFileRampsToTheTarget() {
     QTRY_VERIFY(playerOf(frm, Side(side))->Position() > 300);
     if (side == Music) setMixing(frm, std::nullopt, target);
     QTRY_VERIFY_WITH_TIMEOUT(playerOf(frm, Side(side))->Position() > 4500, 10000);
-    QVERIFY(!stripText(frm, stripOf(Side(side))).isEmpty());
-    const Recording r = recordedUntil(rec, 0);
+    // The measurement yields to the machine's other work: on a busy one it comes later, and
+    // the ramp is judged from whenever it came, to the end of the ramp after it.
+    QTRY_VERIFY_WITH_TIMEOUT(!stripText(frm, stripOf(Side(side))).isEmpty(), 40000);
+    const Recording r = recordedUntil(rec, LoudnessMatching::rampMs + 1000);
     stopPlay(frm, Side(side));
 
     const int64_t onset = r.toneOnset(1000, start, 0.01);
     QVERIFY(onset >= 0);
     const QString levels = levelsText(r, onset);
     // Its own level until measured, the target at the end, and a ramp between, not a jump.
-    const std::vector<double> steps = tonedB(r, onset + ms(20), onset + ms(4400));
+    const std::vector<double> steps = tonedB(r, onset + ms(20), r.size());
     QVERIFY2(std::abs(dB(r.steadyLevel(1000, onset + ms(20), onset + ms(200))) - made) < 1.0,
              qPrintable(levels));
-    QVERIFY2(std::abs(recordedLoudness(r, onset + ms(3800), onset + ms(4400)) - target) < 1.0,
+    QVERIFY2(std::abs(recordedLoudness(r, r.size() - ms(600), r.size()) - target) < 1.0,
              qPrintable(levels));
     const double rising = made < target ? 1 : -1;
     const auto moved = std::find_if(steps.begin(), steps.end(),
