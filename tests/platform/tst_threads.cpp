@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 // An owner whose end the results can see without touching it.
@@ -133,6 +135,11 @@ void TestThreads::resultForAnOwnerGoneIsDropped() {
         while (back.post(result) && (whilePosting || posted < 100))
             ++posted;
     });
+    // A failed check below still ends the poster.
+    auto ending = qScopeGuard([&] {
+        delete std::exchange(owner, nullptr);
+        if (poster.joinable()) poster.join();
+    });
     if (whilePosting) {
         QTRY_VERIFY(posted > 1000);
         QCoreApplication::processEvents();
@@ -140,8 +147,9 @@ void TestThreads::resultForAnOwnerGoneIsDropped() {
     } else {
         poster.join();
     }
-    delete owner;
-    if (whilePosting) poster.join();
+    ending.dismiss();
+    delete std::exchange(owner, nullptr);
+    if (poster.joinable()) poster.join();
     QCoreApplication::processEvents();
     QTest::qWait(50);
     QCOMPARE(ranForGone.load(), 0);
@@ -227,7 +235,7 @@ void TestThreads::stalledWriteHoldsUpNeitherTheLogsEndNorTheProgramsEnd() {
     took.restart();
     QVERIFY(!endThreads(300));
     QVERIFY2(took.elapsed() < 300 + 2000, qPrintable(QString::number(took.elapsed())));
-    QCOMPARE(runningThreads(), 1);
+    QTRY_COMPARE(runningThreads(), 1); // the standing workers were asked and end
 
     // The disk answers at last (with an error): the writer ends, its failure told to no one.
     stick.release();
