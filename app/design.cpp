@@ -108,6 +108,18 @@ void designWindow(TfrmMusik& frm) {
     frm.setFont(font);
 }
 
+// The grey panel of a slot or a list with its caption in large bold letters across the top.
+Panel* captionedPanel(TfrmMusik& frm, QWidget* group, Member<Panel> panel, Member<QLabel> title,
+                      const char* caption, QRect geometry) {
+    Panel* p = panel.in(frm) = make<Panel>(group, panel.name, geometry);
+    p->setColor(clBtnFace);
+    setTextColor(p, Qt::black);
+    QLabel* t = title.in(frm) =
+        label(p, title.name, {8, 4, geometry.width() - 16, 24}, QString::fromUtf8(caption));
+    setFontStyle(t, 19, true);
+    return p;
+}
+
 // One slot at `y`: a grey panel in front of its larger blue status panel, which shows the
 // progress and the time left below it.
 void buildSlot(TfrmMusik& frm, const SlotRow& row, int y) {
@@ -123,12 +135,8 @@ void buildSlot(TfrmMusik& frm, const SlotRow& row, int y) {
     time->setPalette(tp);
     time->hide();
 
-    Panel* slot = row.panel.in(frm) = make<Panel>(frm.GroupBox1, row.panel.name, {8, y, 281, 100});
-    slot->setColor(clBtnFace);
-    setTextColor(slot, Qt::black);
-    QLabel* title = row.title.in(frm) =
-        label(slot, row.title.name, {8, 4, 265, 24}, QString::fromUtf8(row.caption));
-    setFontStyle(title, 19, true);
+    Panel* slot =
+        captionedPanel(frm, frm.GroupBox1, row.panel, row.title, row.caption, {8, y, 281, 100});
     row.edit.in(frm) = make<Edit>(slot, row.edit.name, {8, 34, 241, 22});
     row.chooser.in(frm) = button(slot, row.chooser.name, {249, 34, 24, 22}, "...", QString(), true);
     QPushButton* play = row.play.in(frm) =
@@ -170,12 +178,8 @@ void buildSinglesGroup(TfrmMusik& frm) {
 // One list at `y`: its grey panel with caption, list box, Play, Stop and the song that follows,
 // and below it the blue strip with progress, time left and song count.
 void buildList(TfrmMusik& frm, const ListRow& row, int y) {
-    Panel* panel = row.panel.in(frm) = make<Panel>(frm.GroupBox2, row.panel.name, {8, y, 601, 248});
-    panel->setColor(clBtnFace);
-    setTextColor(panel, Qt::black);
-    QLabel* title = row.title.in(frm) =
-        label(panel, row.title.name, {8, 4, 585, 24}, QString::fromUtf8(row.caption));
-    setFontStyle(title, 19, true);
+    Panel* panel =
+        captionedPanel(frm, frm.GroupBox2, row.panel, row.title, row.caption, {8, y, 601, 248});
     ListBox* list = row.list.in(frm) = make<ListBox>(panel, row.list.name, {8, 30, 585, 180});
     setFontStyle(list, 0, true);
     list->setToolTip(QString::fromUtf8(hintList));
