@@ -93,6 +93,16 @@ void say(const QByteArray& line) {
     auto playing = [frm](int ms) {
         return [frm, ms] { return frm->MediaPlayer2->Position() > ms; };
     };
+    // The journal is written every few seconds, so a crash loses what played since; the kill
+    // comes once the journal on disk holds what sounds, or the moment's rows would be a race.
+    auto journaled = [folder, frm] {
+        QFile file(folder + ShowJournal::fileName);
+        QString why;
+        const std::optional<JournalEntry> e =
+            file.open(QIODevice::ReadOnly) ? decodeJournal(file.readAll(), why) : std::nullopt;
+        return e && (!frm->AutoWeiter || e->songHeardMs > 0) &&
+               (frm->MediaPlayer1->DeviceID() == 0 || e->singleHeardMs > 0);
+    };
     if (moment == "background" || moment == "jingle" || moment == "load" || moment == "advance") {
         frm->ListBox1->selectIndex(moment == "advance" ? 0 : 1);
         frm->btnMediaPlayer2Start->click();
@@ -114,19 +124,19 @@ void say(const QByteArray& line) {
             },
             ready);
     } else if (moment == "jingle") {
-        when(playing(2500), [frm, ready] {
+        when(playing(2500), [frm, when, journaled, ready] {
             frm->btnPlayEinritt->click();
-            QTimer::singleShot(1500, ready);
+            QTimer::singleShot(1500, [when, journaled, ready] { when(journaled, ready); });
         });
     } else if (moment == "load") {
-        when(playing(3500), [frm, ready] {
-            QTimer::singleShot(300, ready);
+        when(playing(3500), [frm, when, journaled, ready] {
+            QTimer::singleShot(300, [when, journaled, ready] { when(journaled, ready); });
             frm->Listeladen1->trigger(); // its dialog stays open until the kill
         });
     } else if (moment == "weiter") {
         QTimer::singleShot(1000, ready);
     } else {
-        when(playing(3500), ready);
+        when([playing, journaled] { return playing(3500)() && journaled(); }, ready);
     }
     QApplication::exec();
     delete frm;
