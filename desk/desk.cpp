@@ -2,6 +2,7 @@
 #include "desk/desk.h"
 
 #include "app/families.h"
+#include "app/followoptions.h"
 #include "audio/mediaplayer.h"
 #include "desk/globalkeys.h"
 #include "desk/keys.h"
@@ -18,8 +19,7 @@ Desk::Desk(TfrmMusik& window) : QObject(&window), frm(window) {
     auto* settings = new QShortcut(settingsKey, &frm);
     settings->setContext(Qt::WindowShortcut);
     connect(settings, &QShortcut::activated, this, [this] { frm.btnEinstellungenClick(&frm); });
-    connect(&frm, &TfrmMusik::optionsChanged, this, &Desk::followOptions);
-    followOptions();
+    ::followOptions(frm, this, [this](const Options&) { followOptions(); });
     showOutputs();
 }
 

@@ -1,6 +1,7 @@
 // The lists' texts and the thread that reads the songs' tags and lengths for them.
 #include "playlists/listtexts.h"
 
+#include "app/followoptions.h"
 #include "app/musik.h"
 #include "audio/decode/audiodecoder.h"
 #include "audio/tags.h"
@@ -73,8 +74,7 @@ ListTexts::ListTexts(TfrmMusik& window)
     : QObject(&window), frm(window), reader(std::make_shared<Reader>()) {
     reader->back = PostBack(this);
     startThread("Listentexte", [r = reader] { r->run(); });
-    connect(&frm, &TfrmMusik::optionsChanged, this, &ListTexts::follow);
-    follow();
+    followOptions(frm, this, [this](const Options&) { follow(); });
 }
 
 ListTexts::~ListTexts() {
