@@ -76,7 +76,6 @@ std::shared_ptr<AudioOutput> AudioOutput::create(Listener listener) {
     output->device = std::make_unique<SdlDevice>(std::move(client));
     // The thread keeps the output alive, so that a shutdown that stops waiting leaves it
     // nothing freed underneath.
-    output->threaded = true;
     startThread("Audioausgabe", [output] { output->run(); });
     return output;
 }
@@ -197,7 +196,8 @@ void AudioOutput::shutdown() {
         std::lock_guard lock(handoff);
         quitting = true;
     }
-    if (!threaded) {
+    // Only an output made by create() has a device, and with it a decoder thread.
+    if (!device) {
         const AudioThreadScope role(AudioThread::Decoder);
         for (auto& v : voices)
             v->silence();

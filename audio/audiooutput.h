@@ -162,7 +162,6 @@ private:
     Wakeup wake;
     std::atomic<bool> wakePending{false};
     Wakeup exited;
-    bool threaded = false; // GUI thread: made by create(), with a decoder thread
 
     // Set by the GUI thread, read by the callback and the decoder thread.
     std::atomic<float> volume{1.0f};

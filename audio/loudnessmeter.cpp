@@ -93,7 +93,7 @@ void LoudnessMeter::startNext() {
     running = waiting.front();
     waiting.pop_front();
     waitingSet.remove(running);
-    startThread("Lautheit messen", [back = PostBack(this), path = running, cancelled = cancelled] {
+    startThread("Lautheit messen", [back = back, path = running, cancelled = cancelled] {
         // A list of a thousand songs is measured once, in the background, for hours if need
         // be; it must never keep a player's decoder from the processor.
         setpriority(PRIO_PROCESS, gettid(), 10);

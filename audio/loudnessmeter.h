@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/files.h"
+#include "platform/postback.h"
 
 #include <QObject>
 #include <QSet>
@@ -51,4 +52,5 @@ private:
     QSet<QString> waitingSet; // the same paths, to find one at once in a long queue
     QString running;          // empty when the worker is free
     std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
+    PostBack<LoudnessMeter> back{this}; // one for every measurement
 };
