@@ -45,7 +45,7 @@ Commands::Outcome Commands::run(Command command, Trigger from) {
                                   << describe(command, from);
         return Outcome::Paused;
     }
-    QElapsedTimer& last = lastRun[static_cast<size_t>(command)];
+    QElapsedTimer& last = lastRun[indexOf(command)];
     if (last.isValid() && last.elapsed() < guardMs) {
         qCDebug(lcDesk).noquote() << "Befehl innerhalb von" << guardMs
                                   << "ms wiederholt, nicht ausgeführt:" << describe(command, from);
@@ -60,7 +60,7 @@ Commands::Outcome Commands::run(Command command, Trigger from) {
 
 void Commands::carryOut(Command command) {
     if (takeOver && takeOver(command)) return;
-    actions[static_cast<size_t>(command)]();
+    actions[indexOf(command)]();
 }
 
 void Commands::setVolume(VolumeOf player, double fraction, Trigger from) {
