@@ -179,7 +179,9 @@ void Recorder::run() {
     }
     // A sound server that many suites connect to at once refuses some: parec ends before its
     // first samples and is started again.
-    for (int retries = 0; !flowing && retries < 5 && parec.waitForFinished(300); ++retries) {
+    for (int retries = 0;
+         retries < 5 && !parec.waitForReadyRead(300) && parec.state() == QProcess::NotRunning;
+         ++retries) {
         QThread::msleep(100);
         if (!startParec()) break;
     }
