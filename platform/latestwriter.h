@@ -19,6 +19,8 @@ public:
     // Writes that must all happen, such as the rows of a log: run in order, each once.
     void append(std::function<void()> write);
     // A state: it takes the place of the one still waiting, if any; else it queues like append.
+    // A writer takes rows or states, not both: a state that replaced an older one would be
+    // written before rows handed over after that older one.
     void replace(std::function<void()> write);
     // Blocks until every write handed over has run, at most `ms` when not negative; false
     // when the disk did not answer in that time.
